@@ -1,0 +1,17 @@
+#pragma once
+
+#include "runtime/core/checked_int16.h"
+#include "runtime/core/variant.h"
+
+namespace series {
+
+// The term index of the series: 16-bit, checked at every step.
+using TermIndex = runtime::CheckedInt16;
+
+// n! as a numeric variant, for a term index n read once on entry. A bound of 0
+// or below gives the 16-bit integer 1. Products stay exact as they widen (8!
+// is the int32 40320); one too large for any integer kind (21! and above)
+// raises overflow, and so would the counter stepping past 32767.
+runtime::Variant f(const TermIndex& n);
+
+}  // namespace series
