@@ -12,23 +12,31 @@ namespace {
 void BM_Summation(benchmark::State& state) {
   runtime::clear_floating_point_flags();
   const series::Factorial factorial = series::f;
-  for (auto _ : state) benchmark::DoNotOptimize(series::sum_series(factorial));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(series::sum_series(factorial));
 }
 BENCHMARK(BM_Summation);
 
-// The same six terms with plain doubles and a running factorial: the floor
-// for what the checked, variant-based summation costs.
+// A plain n!, in doubles, computed afresh for each term as f computes it.
+double plain_factorial(int n) {
+  double product = 1.0;
+  for (int i = 1; i <= n; ++i)
+    product *= i;
+  return product;
+}
+
+// The same six terms with plain doubles, a plain factorial and no checks: the
+// floor for what the checked, variant-based summation costs.
 void BM_RawDoubleLoop(benchmark::State& state) {
   for (auto _ : state) {
     double sum = 0.0;
     double last_term = 1.0;
     double sign = 1.0;
-    double factorial = 1.0;
     int index = 1;
     benchmark::DoNotOptimize(last_term);
     while (std::fabs(last_term) > series::tolerance) {
       sign = -sign;
-      factorial *= index;
+      const double factorial = plain_factorial(index);
       last_term = sign / (factorial * factorial);
       sum += last_term;
       ++index;

@@ -1,9 +1,10 @@
+#include "runtime/core/error.h"
+
 #include <gtest/gtest.h>
 
 #include <cfenv>
 #include <string>
 
-#include "runtime/core/error.h"
 #include "runtime/core/fp_flags.h"
 
 namespace {

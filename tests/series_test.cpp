@@ -21,16 +21,11 @@ TEST(Factorial, GivesExactProductsWideningPast16Bits) {
     std::int16_t n;
     Variant expected;
   } cases[] = {
-      {-32768, Variant::from_int16(1)},
-      {-1, Variant::from_int16(1)},
-      {0, Variant::from_int16(1)},
-      {1, Variant::from_int16(1)},
-      {6, Variant::from_int16(720)},
-      {7, Variant::from_int16(5040)},
-      {8, Variant::from_int32(40320)},
-      {12, Variant::from_int32(479001600)},
-      {13, Variant::from_int64(6227020800)},
-      {20, Variant::from_int64(2432902008176640000)},
+      {-32768, Variant::from_int16(1)},      {-1, Variant::from_int16(1)},
+      {0, Variant::from_int16(1)},           {1, Variant::from_int16(1)},
+      {6, Variant::from_int16(720)},         {7, Variant::from_int16(5040)},
+      {8, Variant::from_int32(40320)},       {12, Variant::from_int32(479001600)},
+      {13, Variant::from_int64(6227020800)}, {20, Variant::from_int64(2432902008176640000)},
   };
   for (const auto& c : cases) {
     const TermIndex n{c.n};
@@ -69,10 +64,10 @@ TEST_F(Summation, AddsSixTermsInOrderAndStopsAtIndexSeven) {
   EXPECT_NEAR(first.running_sum, -0.776109182, 0.5e-9);
 
   // The terms, added in order in double precision, give exactly this sum.
-  const double terms[] = {-1.0,         1.0 / 4,       -1.0 / 36,
-                          1.0 / 576, -1.0 / 14400, 1.0 / 518400};
+  const double terms[] = {-1.0, 1.0 / 4, -1.0 / 36, 1.0 / 576, -1.0 / 14400, 1.0 / 518400};
   double expected = 0.0;
-  for (const double term : terms) expected += term;
+  for (const double term : terms)
+    expected += term;
   EXPECT_EQ(first.running_sum, expected);
   EXPECT_LE(std::fabs(terms[5]), series::tolerance);
   EXPECT_GT(std::fabs(terms[4]), series::tolerance);
@@ -121,10 +116,8 @@ TEST(Caption, JoinsTheSumTwoSpacesAndTheSignedIndex) {
     const char* separator;
     const char* caption;
   } cases[] = {
-      {-0.776109182, 7, ".", "-00.77611   7"},
-      {-0.776109182, 7, ",", "-00,77611   7"},
-      {0.0, 10, ".", "00.00000   10"},
-      {5.0, -3, ",", "05,00000  -3"},
+      {-0.776109182, 7, ".", "-00.77611   7"}, {-0.776109182, 7, ",", "-00,77611   7"},
+      {0.0, 10, ".", "00.00000   10"},         {5.0, -3, ",", "05,00000  -3"},
       {123.456789, 7, ".", "123.45679   7"},
   };
   for (const auto& c : cases)

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "runtime/core/text.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -9,10 +9,11 @@ TEST(NumberToText, PutsASignPositionBeforeTheDigits) {
     std::int16_t value;
     const char* text;
   } cases[] = {
-      {0, " 0"},   {7, " 7"},           {10, " 10"},         {-3, "-3"},
-      {-1, "-1"},  {32767, " 32767"},   {-32768, "-32768"},
+      {0, " 0"},  {7, " 7"},         {10, " 10"},        {-3, "-3"},
+      {-1, "-1"}, {32767, " 32767"}, {-32768, "-32768"},
   };
-  for (const auto& c : cases) EXPECT_EQ(runtime::number_to_text(c.value), c.text) << c.value;
+  for (const auto& c : cases)
+    EXPECT_EQ(runtime::number_to_text(c.value), c.text) << c.value;
 }
 
 TEST(Join, ConcatenatesUtf8AsItStands) {

@@ -1,3 +1,5 @@
+#include "runtime/core/variant.h"
+
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -9,7 +11,6 @@
 #include "runtime/core/double_power.h"
 #include "runtime/core/error.h"
 #include "runtime/core/fp_flags.h"
-#include "runtime/core/variant.h"
 
 namespace {
 
@@ -32,17 +33,29 @@ std::optional<ErrorKind> error_of(Operation&& operation) {
   return std::nullopt;
 }
 
-Variant i16(std::int16_t value) { return Variant::from_int16(value); }
-Variant i32(std::int32_t value) { return Variant::from_int32(value); }
-Variant i64(std::int64_t value) { return Variant::from_int64(value); }
-Variant dbl(double value) { return Variant::from_double(value); }
+Variant i16(std::int16_t value) {
+  return Variant::from_int16(value);
+}
+Variant i32(std::int32_t value) {
+  return Variant::from_int32(value);
+}
+Variant i64(std::int64_t value) {
+  return Variant::from_int64(value);
+}
+Variant dbl(double value) {
+  return Variant::from_double(value);
+}
 
 struct Expected {
   std::optional<Variant> result;
   std::optional<ErrorKind> error;
 };
-Expected gives(Variant result) { return {result, std::nullopt}; }
-Expected raises(ErrorKind kind) { return {std::nullopt, kind}; }
+Expected gives(Variant result) {
+  return {result, std::nullopt};
+}
+Expected raises(ErrorKind kind) {
+  return {std::nullopt, kind};
+}
 
 void expect_outcome(const Expected& expected, auto&& operation, const char* what) {
   std::optional<Variant> result;
@@ -73,7 +86,8 @@ TEST(VariantMultiply, WidensAtEachKindsLimitAndRaisesPastInt64) {
       {"double stays double", dbl(1.5), 2, gives(dbl(3.0))},
   };
   for (const auto& c : cases)
-    expect_outcome(c.expected, [&] { return runtime::multiply(c.left, c.right); }, c.what);
+    expect_outcome(
+        c.expected, [&] { return runtime::multiply(c.left, c.right); }, c.what);
 }
 
 TEST(VariantPower, SquaresExactlyAndWidensAtEachKindsLimit) {
@@ -99,7 +113,8 @@ TEST(VariantPower, SquaresExactlyAndWidensAtEachKindsLimit) {
       {"double square past", dbl(1e155), 2, raises(ErrorKind::overflow)},
   };
   for (const auto& c : cases)
-    expect_outcome(c.expected, [&] { return runtime::power(c.base, c.exponent); }, c.what);
+    expect_outcome(
+        c.expected, [&] { return runtime::power(c.base, c.exponent); }, c.what);
 }
 
 TEST(VariantDivide, RoundsAsDoublesDivideAndRaisesOnZeroAndOverflow) {
@@ -120,7 +135,8 @@ TEST(VariantDivide, RoundsAsDoublesDivideAndRaisesOnZeroAndOverflow) {
       {"quotient past the top", dbl(1.0), dbl(smallest_subnormal), raises(ErrorKind::overflow)},
   };
   for (const auto& c : cases)
-    expect_outcome(c.expected, [&] { return runtime::divide(c.dividend, c.divisor); }, c.what);
+    expect_outcome(
+        c.expected, [&] { return runtime::divide(c.dividend, c.divisor); }, c.what);
   runtime::clear_floating_point_flags();
 }
 
@@ -137,7 +153,8 @@ TEST(DoublePower, MinusOneToAWholePowerIsExactlyPlusOrMinusOne) {
     double exponent;
     double result;
   } cases[] = {{0, 1.0}, {1, -1.0}, {2, 1.0}, {7, -1.0}, {-3, -1.0}, {32767, -1.0}, {1e300, 1.0}};
-  for (const auto& c : cases) EXPECT_EQ(runtime::power(-1.0, c.exponent), c.result) << c.exponent;
+  for (const auto& c : cases)
+    EXPECT_EQ(runtime::power(-1.0, c.exponent), c.result) << c.exponent;
 }
 
 TEST(DoublePower, RaisesOnZeroToANegativePowerAndOnOverflow) {

@@ -31,12 +31,16 @@ int raised_fault_flags() {
 
 }  // namespace
 
-bool floating_point_fault_pending() { return raised_fault_flags() != 0; }
+bool floating_point_fault_pending() {
+  return raised_fault_flags() != 0;
+}
 
 void check_floating_point_flags() {
   if (raised_fault_flags() != 0) raise_error(ErrorKind::floating_point);
 }
 
-void clear_floating_point_flags() { std::feclearexcept(fault_flags); }
+void clear_floating_point_flags() {
+  std::feclearexcept(fault_flags);
+}
 
 }  // namespace runtime
