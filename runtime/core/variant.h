@@ -29,12 +29,9 @@ class Variant {
   // An exact integer in the narrowest kind that holds it and is at least as
   // wide as at_least: from_integer(40320, Kind::int16) is the int32 40320.
   static constexpr Variant from_integer(std::int64_t value, Kind at_least) {
-    Kind kind = Kind::int64;
-    if (fits<std::int16_t>(value))
-      kind = Kind::int16;
-    else if (fits<std::int32_t>(value))
-      kind = Kind::int32;
-    return Variant(kind < at_least ? at_least : kind, value);
+    // Each kind that cannot hold the value moves it one kind wider.
+    const auto needed = static_cast<Kind>(!fits<std::int16_t>(value) + !fits<std::int32_t>(value));
+    return Variant(needed < at_least ? at_least : needed, value);
   }
 
   constexpr Kind kind() const { return kind_; }
