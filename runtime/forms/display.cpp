@@ -1,0 +1,119 @@
+#include "runtime/forms/display.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cstring>
+#endif
+
+namespace runtime::forms {
+
+#if defined(__linux__)
+namespace {
+
+std::string_view environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string_view() : std::string_view(value);
+}
+
+// What keeps a platform from reaching its display, as the report's line
+// says it; empty when nothing does.
+std::string x_display_problem() {
+  const std::string_view display = environment("DISPLAY");
+  if (display.empty()) return "не задан DISPLAY (DISPLAY is not set)";
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  const bool connected = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  if (connected) return {};
+  const std::string name(display);
+  return "не удаётся подключиться к X-дисплею " + name + " (cannot connect to X display " + name +
+         ")";
+}
+
+bool unix_socket_accepts(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int socket_descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (socket_descriptor < 0) return false;
+  const bool accepted =
+      connect(socket_descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(socket_descriptor);
+  return accepted;
+}
+
+std::string wayland_display_problem() {
+  // A compositor listens on a socket named by WAYLAND_DISPLAY (wayland-0 by
+  // default), relative to XDG_RUNTIME_DIR unless the name is a path.
+  std::string display(environment("WAYLAND_DISPLAY"));
+  if (display.empty()) display = "wayland-0";
+  std::string path = display;
+  if (display.front() != '/') {
+    const std::string_view runtime_directory = environment("XDG_RUNTIME_DIR");
+    if (runtime_directory.empty()) return "не задан XDG_RUNTIME_DIR (XDG_RUNTIME_DIR is not set)";
+    path = std::string(runtime_directory) + "/" + display;
+  }
+  if (unix_socket_accepts(path)) return {};
+  return "не удаётся подключиться к Wayland-дисплею " + display +
+         " (cannot connect to Wayland display " + display + ")";
+}
+
+std::vector<std::string> platforms_qt_would_try() {
+  std::vector<std::string> platforms;
+  const std::string_view chosen = environment("QT_QPA_PLATFORM");
+  if (!chosen.empty()) {
+    // "name:option,option;name2": the names, in order, without their options.
+    std::string_view rest = chosen;
+    while (!rest.empty()) {
+      const std::string_view entry = rest.substr(0, rest.find(';'));
+      rest.remove_prefix(std::min(rest.size(), entry.size() + 1));
+      const std::string_view name = entry.substr(0, entry.find(':'));
+      if (!name.empty()) platforms.emplace_back(name);
+    }
+    return platforms;
+  }
+  if (!environment("WAYLAND_DISPLAY").empty() || environment("XDG_SESSION_TYPE") == "wayland")
+    platforms.emplace_back("wayland");
+  if (!environment("DISPLAY").empty()) platforms.emplace_back("xcb");
+  return platforms;
+}
+
+}  // namespace
+
+std::optional<std::string> display_problem() {
+  const std::vector<std::string> platforms = platforms_qt_would_try();
+  if (platforms.empty())
+    return "нет дисплея: не заданы ни DISPLAY, ни WAYLAND_DISPLAY "
+           "(no display: neither DISPLAY nor WAYLAND_DISPLAY is set)";
+  std::string problems;
+  for (const std::string& platform : platforms) {
+    std::string problem;
+    if (platform == "xcb")
+      problem = x_display_problem();
+    else if (platform.starts_with("wayland"))
+      problem = wayland_display_problem();
+    if (problem.empty()) return std::nullopt;
+    if (!problems.empty()) problems += "; ";
+    problems += problem;
+  }
+  return problems;
+}
+
+#else
+
+std::optional<std::string> display_problem() {
+  return std::nullopt;
+}
+
+#endif
+
+}  // namespace runtime::forms

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace runtime::forms {
+
+// Why this session cannot show a window, as one line of text, or nothing
+// when it can.
+//
+// Qt ends the process outright when no platform it tries can reach a display,
+// so the program asks before starting Qt: it tries the platforms Qt would try,
+// in the same order (those named by QT_QPA_PLATFORM, or else Wayland when the
+// session has one and X when DISPLAY is set), and connects to each display the
+// way Qt would. A platform that needs no display, such as offscreen, is taken
+// as available.
+std::optional<std::string> display_problem();
+
+}  // namespace runtime::forms

@@ -1,0 +1,158 @@
+#include "runtime/forms/form.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "runtime/core/error.h"
+
+namespace runtime::forms {
+namespace {
+
+QString from_utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QRect pixel_geometry(const ControlDesign& design) {
+  return QRect(pixels_from_twips(design.left), pixels_from_twips(design.top),
+               pixels_from_twips(design.width), pixels_from_twips(design.height));
+}
+
+// Sets the two colours a widget paints with. The colours are resolved against
+// the desktop palette for the widget's class, not the window's, so that a
+// control's standard colours are the desktop's and never the window's own.
+void set_colours(QWidget& widget, const Colour& background, const Colour& text,
+                 QPalette::ColorRole background_role, QPalette::ColorRole text_role) {
+  const QPalette desktop = QApplication::palette(&widget);
+  const QColor background_colour = background.resolve(desktop, background_role);
+  QColor text_colour = text.resolve(desktop, text_role);
+  if (text.is_standard()) text_colour = readable_text_colour(text_colour, background_colour);
+
+  QPalette palette = widget.palette();
+  palette.setColor(background_role, background_colour);
+  palette.setColor(text_role, text_colour);
+  widget.setPalette(palette);
+}
+
+// A caption to be fitted: the text, and where and how its control lays it out.
+struct CaptionPlace {
+  QString text;
+  QRect area;
+  int flags;
+};
+
+bool fits(const QFontMetrics& metrics, const CaptionPlace& place) {
+  // The laid-out text, wider than the area wherever a word does not fit.
+  if (!place.area.contains(metrics.boundingRect(place.area, place.flags, place.text))) return false;
+  // The ink of a word may reach past its advance.
+  const QStringList words = place.text.split(u' ', Qt::SkipEmptyParts);
+  return std::all_of(words.begin(), words.end(), [&](const QString& word) {
+    return metrics.boundingRect(word).width() <= place.area.width();
+  });
+}
+
+// Below this no text is readable; captions that do not fit even so are shown
+// at this size rather than vanish into a smaller one.
+constexpr int smallest_pixel_size = 6;
+
+QFont caption_font(const QFont& base, const std::vector<CaptionPlace>& places,
+                   const QPaintDevice* device) {
+  const auto all_fit = [&](const QFont& font) {
+    const QFontMetrics metrics(font, device);
+    return std::all_of(places.begin(), places.end(),
+                       [&](const CaptionPlace& place) { return fits(metrics, place); });
+  };
+  // Every property counts as set on the window, so the captions keep the font
+  // they were fitted in when the application's font changes later.
+  QFont font = base;
+  font.setResolveMask(QFont::AllPropertiesResolved);
+  if (all_fit(font)) return font;
+  for (int size = QFontInfo(base).pixelSize() - 1; size > smallest_pixel_size; --size) {
+    font.setPixelSize(size);
+    if (all_fit(font)) return font;
+  }
+  font.setPixelSize(smallest_pixel_size);
+  return font;
+}
+
+}  // namespace
+
+Form::Form(const WindowDesign& design, const EventDelivery& events) : events_(events) {
+  const QString caption = from_utf8(design.caption);
+  setObjectName(from_utf8(design.name));
+  setWindowTitle(caption);
+  setAccessibleName(caption);
+  resize(pixels_from_twips(design.client_width), pixels_from_twips(design.client_height));
+  set_colours(*this, design.background, design.text, QPalette::Window, QPalette::WindowText);
+  setAutoFillBackground(true);
+
+  std::vector<CaptionPlace> captions;
+  std::vector<std::pair<int, QWidget*>> tab_order;
+  for (const ControlDesign& control : design.controls) {
+    QWidget* widget = nullptr;
+    switch (control.kind) {
+      case ControlKind::label: {
+        auto* label = new Label(this);
+        label->set_caption(control.caption);
+        set_colours(*label, control.background, control.text, QPalette::Window,
+                    QPalette::WindowText);
+        controls_.emplace(std::string(control.name), label);
+        captions.push_back({label->text(), Label::caption_area(pixel_geometry(control).size()),
+                            Label::caption_flags});
+        widget = label;
+        break;
+      }
+      case ControlKind::button: {
+        auto* button = new Button(this);
+        button->set_caption(control.caption);
+        set_colours(*button, control.background, control.text, QPalette::Button,
+                    QPalette::ButtonText);
+        controls_.emplace(std::string(control.name), button);
+        captions.push_back({button->text(), Button::caption_area(pixel_geometry(control).size()),
+                            Button::caption_flags});
+        tab_order.emplace_back(control.tab_index, button);
+        widget = button;
+        break;
+      }
+    }
+    widget->setObjectName(from_utf8(control.name));
+    widget->setGeometry(pixel_geometry(control));
+  }
+
+  setFont(caption_font(QApplication::font(this), captions, this));
+
+  std::stable_sort(tab_order.begin(), tab_order.end(),
+                   [](const auto& left, const auto& right) { return left.first < right.first; });
+  for (std::size_t i = 1; i < tab_order.size(); ++i)
+    setTabOrder(tab_order[i - 1].second, tab_order[i].second);
+  // Given before the window is shown, the focus goes to this control as the
+  // window becomes active.
+  if (!tab_order.empty()) tab_order.front().second->setFocus();
+}
+
+template <typename Widget>
+Widget& Form::control(std::string_view name) {
+  const auto found = controls_.find(name);
+  if (found != controls_.end()) {
+    if (Widget* const* widget = std::get_if<Widget*>(&found->second)) return **widget;
+  }
+  raise_error(ErrorKind::call_failed, name);
+}
+
+Label& Form::label(std::string_view name) {
+  return control<Label>(name);
+}
+
+Button& Form::button(std::string_view name) {
+  return control<Button>(name);
+}
+
+void Form::on_click(std::string_view button_name, std::function<void()> handler) {
+  connect(&button(button_name), &QAbstractButton::clicked, this,
+          [this, handler = std::move(handler)] { events_.deliver(handler); });
+}
+
+}  // namespace runtime::forms

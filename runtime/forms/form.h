@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "runtime/forms/button.h"
+#include "runtime/forms/design.h"
+#include "runtime/forms/event_delivery.h"
+#include "runtime/forms/label.h"
+
+namespace runtime::forms {
+
+// A top-level window made from its design values: the window's own and one
+// row per control. The window keeps the platform's frame and may be resized;
+// its controls stay where the design put them.
+//
+// Every caption shares one font: the application's, at the largest pixel size
+// (no larger than the application's) at which each caption fits inside its
+// control without a word running past an edge.
+//
+// The controls that can take the focus follow the tab indices of the design,
+// and the first of them has the focus when the window opens.
+class Form : public QWidget {
+ public:
+  // events runs the handlers given to on_click and must outlive the window.
+  Form(const WindowDesign& design, const EventDelivery& events);
+
+  // The named control. A window without a control of that name and kind
+  // raises call_failed, with the name as the source.
+  Label& label(std::string_view name);
+  Button& button(std::string_view name);
+
+ protected:
+  // Has handler run, through the event delivery, on each click of the named
+  // button, whether by the mouse or the keyboard.
+  void on_click(std::string_view button_name, std::function<void()> handler);
+
+ private:
+  using Control = std::variant<Label*, Button*>;
+
+  template <typename Widget>
+  Widget& control(std::string_view name);
+
+  const EventDelivery& events_;
+  std::map<std::string, Control, std::less<>> controls_;
+};
+
+}  // namespace runtime::forms

@@ -1,0 +1,59 @@
+#include "runtime/forms/program.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <cstdio>
+#include <string>
+
+#include "runtime/forms/display.h"
+
+namespace runtime::forms {
+namespace {
+
+QString from_utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QIcon icon_from_pictures(std::span<const char* const* const> pictures) {
+  QIcon icon;
+  for (const char* const* picture : pictures)
+    icon.addPixmap(QPixmap(picture));
+  return icon;
+}
+
+}  // namespace
+
+int run_program(const ProjectDescription& project) {
+  const std::string program_name(project.name);
+  if (const std::optional<std::string> problem = display_problem()) {
+    std::fprintf(stderr, "%s: %s\n", program_name.c_str(), problem->c_str());
+    return error_exit_code;
+  }
+
+  // QApplication keeps argc and argv for as long as it lives.
+  std::string argument_zero = program_name;
+  int argument_count = 1;
+  char* arguments[] = {argument_zero.data(), nullptr};
+  QApplication application(argument_count, arguments);
+  QApplication::setApplicationName(from_utf8(project.name));
+  QApplication::setApplicationVersion(from_utf8(project.version));
+  // No display name is set: X would add it to every window title.
+  const QIcon icon = icon_from_pictures(project.icon_pictures);
+  QApplication::setWindowIcon(icon);
+
+  const ErrorReporter reporter = message_box_reporter(from_utf8(project.title));
+  const EventDelivery events(reporter);
+  std::unique_ptr<Form> startup;
+  try {
+    startup = project.create_startup_form(QLocale::system(), events);
+  } catch (const RuntimeError& error) {
+    reporter(error);
+    return error_exit_code;
+  }
+  startup->setWindowIcon(icon);
+  startup->show();
+  return QApplication::exec();
+}
+
+}  // namespace runtime::forms

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QLocale>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "runtime/forms/event_delivery.h"
+#include "runtime/forms/form.h"
+
+namespace runtime::forms {
+
+// Makes the window a program opens with. locale is the user's, for the
+// window's own formatting; events runs its handlers and outlives it.
+using StartupFormFactory = std::unique_ptr<Form> (*)(const QLocale& locale,
+                                                     const EventDelivery& events);
+
+// Everything run_program needs to know about a program. Texts are UTF-8.
+struct ProjectDescription {
+  // The executable's name: the application name, and how messages on the
+  // terminal begin.
+  std::string_view name;
+  // The program's title, as run-time error reports show it.
+  std::string_view title;
+  std::string_view version;
+  // The window icon, one XPM picture per size.
+  std::span<const char* const* const> icon_pictures;
+  StartupFormFactory create_startup_form;
+};
+
+// Runs a program: creates the application with the program's identity, shows
+// the start-up window and runs the event loop until the window is closed.
+// Returns the exit code: 0 after the window was closed, error_exit_code after
+// a run-time error ended the run or when no display can be reached, which is
+// said in one line on the standard error stream. The program takes no command
+// line, and Qt is given the program's name only.
+int run_program(const ProjectDescription& project);
+
+}  // namespace runtime::forms
