@@ -1,0 +1,28 @@
+#include "window/project.h"
+
+#include <memory>
+
+#include "window/form1.h"
+#include "window/globe_16.xpm"
+#include "window/globe_32.xpm"
+
+namespace window {
+namespace {
+
+constexpr const char* const* icon_pictures[] = {globe_32_xpm, globe_16_xpm};
+
+std::unique_ptr<runtime::forms::Form> create_form1(const QLocale& locale,
+                                                   const runtime::forms::EventDelivery& events) {
+  return std::make_unique<Form1>(locale, events);
+}
+
+}  // namespace
+
+const runtime::forms::ProjectDescription& project() {
+  static const runtime::forms::ProjectDescription description{
+      "series-sum", "Сумма бесконечного ряда", "1.00", icon_pictures, create_form1,
+  };
+  return description;
+}
+
+}  // namespace window
