@@ -1,0 +1,286 @@
+#include "window/form1.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFontInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cfenv>
+#include <optional>
+#include <string>
+
+#include "runtime/core/error.h"
+#include "runtime/forms/event_delivery.h"
+#include "tests/qt_test_support.h"
+
+namespace {
+
+using runtime::ErrorKind;
+using runtime::RuntimeError;
+using runtime::forms::EventDelivery;
+using window::Form1;
+
+// Collects what the default handling would report, without a modal dialog.
+struct ReportedErrors {
+  std::optional<RuntimeError> last;
+  EventDelivery events{[this](const RuntimeError& error) { last = error; }};
+};
+
+const QString result = QStringLiteral("-00.77611   7");
+
+void click(Form1& form) {
+  QTest::mouseClick(&form.button("Command1"), Qt::LeftButton);
+}
+
+TEST(Form1, ControlsSitWhereTheDesignPutThem) {
+  ReportedErrors errors;
+  Form1 form(QLocale::c(), errors.events);
+  click(form);
+  const QImage image = form.grab().toImage();
+  const QPalette desktop = QApplication::palette();
+
+  EXPECT_EQ(form.windowTitle(), "Form1");
+  EXPECT_EQ(image.size(), QSize(312, 117));
+  EXPECT_EQ(pixel(image, 2, 2), QColor(128, 0, 128));
+  EXPECT_EQ(pixel(image, 310, 115), QColor(128, 0, 128));
+
+  const struct {
+    const char* name;
+    QRect geometry;
+    QPoint background_point;  // clear of any caption
+    QColor background;
+    QColor text;
+  } cases[] = {
+      {"Label1", QRect(8, 40, 81, 41), QPoint(88, 80), desktop.color(QPalette::ToolTipText),
+       desktop.color(QPalette::Light)},
+      {"Label2", QRect(96, 40, 97, 41), QPoint(192, 80), desktop.color(QPalette::ToolTipBase),
+       desktop.color(QPalette::WindowText)},
+      {"Command1", QRect(224, 32, 65, 49), QPoint(229, 37), QColor(255, 128, 128),
+       desktop.color(QPalette::ButtonText)},
+  };
+  for (const auto& each : cases) {
+    const QWidget& control = *form.findChild<QWidget*>(each.name);
+    EXPECT_EQ(control.geometry(), each.geometry) << each.name;
+    EXPECT_EQ(pixel(image, each.background_point.x(), each.background_point.y()), each.background)
+        << each.name;
+    EXPECT_TRUE(shows_colour(image, each.geometry, each.text, each.background)) << each.name;
+  }
+}
+
+TEST(Form1, AClickShowsTheSumWithTheLocaleDecimalSeparator) {
+  const struct {
+    QLocale locale;
+    QString expected;
+  } cases[] = {
+      {QLocale::c(), result},
+      {QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("-00,77611   7")},
+  };
+  for (const auto& each : cases) {
+    ReportedErrors errors;
+    Form1 form(each.locale, errors.events);
+    EXPECT_EQ(form.label("Label2").text(), "") << "nothing is computed before a click";
+    click(form);
+    EXPECT_EQ(form.label("Label2").text(), each.expected);
+    click(form);
+    EXPECT_EQ(form.label("Label2").text(), each.expected) << "a second click";
+    EXPECT_FALSE(errors.last.has_value());
+  }
+}
+
+TEST(Form1, FaultFlagsLeftByTheToolkitDoNotFailTheSum) {
+  ReportedErrors errors;
+  Form1 form(QLocale::c(), errors.events);
+  std::feraiseexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+  click(form);
+  EXPECT_EQ(form.label("Label2").text(), result);
+  EXPECT_FALSE(errors.last.has_value());
+}
+
+TEST(Form1, TheButtonHasTheFocusAndAnswersSpaceAndEnter) {
+  const struct {
+    Qt::Key key;
+    const char* name;
+  } keys[] = {{Qt::Key_Space, "Space"}, {Qt::Key_Return, "Return"}, {Qt::Key_Enter, "Enter"}};
+  for (const auto& each : keys) {
+    ReportedErrors errors;
+    Form1 form(QLocale::c(), errors.events);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QPushButton& button = form.button("Command1");
+    EXPECT_EQ(QApplication::focusWidget(), &button);
+    // The only control that takes the focus keeps it.
+    QTest::keyClick(form.windowHandle(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &button);
+
+    QTest::keyClick(form.windowHandle(), each.key);
+    EXPECT_EQ(form.label("Label2").text(), result) << each.name;
+  }
+}
+
+QString accessible_name(QObject& object) {
+  return QAccessible::queryAccessibleInterface(&object)->text(QAccessible::Name);
+}
+
+TEST(Form1, ScreenReadersReadTheCaptionsAndTheResult) {
+  ReportedErrors errors;
+  Form1 form(QLocale::c(), errors.events);
+  EXPECT_EQ(accessible_name(form), "Form1");
+  EXPECT_EQ(accessible_name(form.label("Label1")), "Сумма бесконечного ряда");
+  EXPECT_EQ(accessible_name(form.button("Command1")), "Вычислить");
+  EXPECT_EQ(accessible_name(form.label("Label2")), "");
+  click(form);
+  EXPECT_EQ(accessible_name(form.label("Label2")), result);
+}
+
+// Where the caption's ink falls when the control's font and layout are used
+// but nothing clips: a caption is whole only if this lies inside its area.
+QRect unclipped_ink(const QFont& font, const QString& caption, const QRect& area, int flags) {
+  const int margin = 200;
+  QImage canvas(area.size() + QSize(2 * margin, 2 * margin), QImage::Format_RGB32);
+  canvas.fill(Qt::white);
+  QPainter painter(&canvas);
+  // A painter fills in a font's unset properties from the application's
+  // font; the widget's font is to be used as it stands.
+  QFont exact = font;
+  exact.setResolveMask(QFont::AllPropertiesResolved);
+  painter.setFont(exact);
+  painter.setPen(Qt::black);
+  painter.drawText(area.translated(margin, margin), flags | Qt::TextDontClip, caption);
+  painter.end();
+  QRect ink;
+  for (int y = 0; y < canvas.height(); ++y)
+    for (int x = 0; x < canvas.width(); ++x)
+      if (canvas.pixel(x, y) != qRgb(255, 255, 255)) ink |= QRect(x, y, 1, 1);
+  return ink.translated(-margin, -margin);
+}
+
+TEST(Form1, EveryCaptionFitsWholeWordsInTheFontUsed) {
+  const QFont application_font = QApplication::font();
+  const auto pixel_font = [&](int pixel_size) {
+    QFont font = application_font;
+    font.setPixelSize(pixel_size);
+    return font;
+  };
+  QFont debian_default("DejaVu Sans");
+  debian_default.setPointSizeF(9);
+  enum class Size { kept, reduced };
+  const struct {
+    const char* what;
+    QFont font;
+    Size size;
+  } cases[] = {
+      // "бесконечного" is 87 pixels wide at 12, the heading 81.
+      {"DejaVu Sans 9 pt", debian_default, Size::reduced},
+      {"the platform default", application_font, Size::reduced},
+      {"a large font", pixel_font(20), Size::reduced},
+      {"a font small enough already", pixel_font(8), Size::kept},
+  };
+  for (const auto& each : cases) {
+    QApplication::setFont(each.font);
+    ReportedErrors errors;
+    Form1 form(QLocale::c(), errors.events);
+    click(form);
+    QApplication::setFont(application_font);
+
+    const QFont used = form.label("Label1").font();
+    EXPECT_EQ(QFontInfo(used).family(), QFontInfo(each.font).family()) << each.what;
+    const int used_size = QFontInfo(used).pixelSize();
+    const int given_size = QFontInfo(each.font).pixelSize();
+    if (each.size == Size::kept)
+      EXPECT_EQ(used_size, given_size) << each.what;
+    else
+      EXPECT_LT(used_size, given_size) << each.what;
+
+    const auto expect_whole = [&](const QWidget& control, const QString& caption, QRect area,
+                                  int flags) {
+      EXPECT_EQ(control.font(), used) << each.what;
+      const QRect ink = unclipped_ink(control.font(), caption, area, flags);
+      EXPECT_TRUE(area.contains(ink))
+          << each.what << ": \"" << caption.toStdString() << "\" in " << area.width() << "x"
+          << area.height() << " reaches " << ink.right() << "," << ink.bottom();
+    };
+    const int label_flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+    for (const char* name : {"Label1", "Label2"}) {
+      const QLabel& label = form.label(name);
+      expect_whole(label, label.text(), label.rect(), label_flags);
+    }
+    // The caption keeps inside the two-pixel bevel and clear of the focus
+    // frame that runs along the inside of it.
+    const QPushButton& button = form.button("Command1");
+    expect_whole(button, button.text(), button.rect().adjusted(3, 3, -3, -3),
+                 Qt::AlignCenter | Qt::TextWordWrap);
+  }
+}
+
+// Form1 with an f that can be made to fail, as the summation's own would on
+// an overflow.
+class Form1WithFailingF : public Form1 {
+ public:
+  enum class Factorial { works, overflows };
+  using Form1::Form1;
+
+  void set_factorial(Factorial factorial) { factorial_ = factorial; }
+
+  runtime::Variant f(const series::TermIndex& n) override {
+    switch (factorial_) {
+      case Factorial::works:
+        return Form1::f(n);
+      case Factorial::overflows:
+        runtime::raise_error(ErrorKind::overflow);
+    }
+    __builtin_unreachable();
+  }
+
+ private:
+  Factorial factorial_ = Factorial::works;
+};
+
+TEST(Form1, AFailingSumIsReportedAndEndsTheRun) {
+  ReportedErrors errors;
+  Form1WithFailingF form(QLocale::c(), errors.events);
+  click(form);
+  ASSERT_EQ(form.label("Label2").text(), result);
+
+  form.set_factorial(Form1WithFailingF::Factorial::overflows);
+  const int exit_code = run_event_loop([&] { click(form); });
+  EXPECT_NE(exit_code, 0);
+  EXPECT_EQ(form.label("Label2").text(), result) << "the result label keeps its caption";
+  ASSERT_TRUE(errors.last.has_value());
+  EXPECT_EQ(errors.last->kind(), ErrorKind::overflow);
+}
+
+TEST(Form1, TheDefaultReportIsAModalMessageBox) {
+  const QString title = QStringLiteral("Сумма бесконечного ряда");
+  const EventDelivery events(runtime::forms::message_box_reporter(title));
+  Form1WithFailingF form(QLocale::c(), events);
+  form.set_factorial(Form1WithFailingF::Factorial::overflows);
+  form.show();
+
+  std::optional<QString> shown_title;
+  std::optional<QString> shown_text;
+  QTimer close_report;
+  QObject::connect(&close_report, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    shown_title = box->windowTitle();
+    shown_text = box->text();
+    box->buttons().front()->click();
+  });
+  close_report.start(10);
+
+  const int exit_code = run_event_loop([&] { click(form); });
+  EXPECT_NE(exit_code, 0);
+  EXPECT_EQ(shown_title, title);
+  ASSERT_TRUE(shown_text.has_value());
+  EXPECT_TRUE(shown_text->contains("6")) << shown_text->toStdString();
+  EXPECT_TRUE(shown_text->contains("Переполнение")) << shown_text->toStdString();
+  EXPECT_EQ(form.label("Label2").text(), "");
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTest>
+#include <cfenv>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "runtime/core/error.h"
+#include "runtime/core/fp_flags.h"
+#include "runtime/forms/colour.h"
+#include "runtime/forms/design.h"
+#include "runtime/forms/event_delivery.h"
+#include "runtime/forms/form.h"
+#include "tests/qt_test_support.h"
+
+namespace {
+
+using runtime::ErrorKind;
+using runtime::RuntimeError;
+using runtime::forms::Colour;
+using runtime::forms::ControlDesign;
+using runtime::forms::ControlKind;
+using runtime::forms::EventDelivery;
+using runtime::forms::Form;
+using runtime::forms::SystemColour;
+using runtime::forms::WindowDesign;
+
+TEST(Colour, ResolvesAgainstTheDesktopPalette) {
+  QPalette desktop;
+  desktop.setColor(QPalette::Light, QColor(1, 2, 3));
+  desktop.setColor(QPalette::ToolTipText, QColor(4, 5, 6));
+  desktop.setColor(QPalette::ToolTipBase, QColor(7, 8, 9));
+  desktop.setColor(QPalette::Window, QColor(10, 11, 12));
+  desktop.setColor(QPalette::ButtonText, QColor(13, 14, 15));
+
+  const struct {
+    Colour colour;
+    QPalette::ColorRole standard_role;
+    QColor expected;
+  } cases[] = {
+      {Colour::system(SystemColour::button_highlight), QPalette::Window, QColor(1, 2, 3)},
+      {Colour::system(SystemColour::info_text), QPalette::Window, QColor(4, 5, 6)},
+      {Colour::system(SystemColour::info_background), QPalette::Window, QColor(7, 8, 9)},
+      {Colour::standard(), QPalette::Window, QColor(10, 11, 12)},
+      {Colour::standard(), QPalette::ButtonText, QColor(13, 14, 15)},
+      {Colour::rgb(255, 128, 128), QPalette::Window, QColor(255, 128, 128)},
+  };
+  for (const auto& each : cases)
+    EXPECT_EQ(each.colour.resolve(desktop, each.standard_role), each.expected)
+        << each.expected.name().toStdString();
+}
+
+TEST(Colour, StandardTextStaysReadableOnAFixedBackground) {
+  const QColor pink(255, 128, 128);
+  const QColor navy(0, 0, 128);
+  const struct {
+    QColor palette_text;
+    QColor background;
+    QColor expected;
+  } cases[] = {
+      {QColor(0, 0, 0), pink, QColor(0, 0, 0)},              // a light scheme: kept
+      {QColor(255, 255, 255), pink, QColor(0, 0, 0)},        // a dark scheme: black reads better
+      {QColor(210, 210, 210), navy, QColor(210, 210, 210)},  // readable enough: kept
+      {QColor(60, 60, 60), navy, QColor(255, 255, 255)},     // too dark on navy: white
+  };
+  for (const auto& each : cases) {
+    const QColor text = runtime::forms::readable_text_colour(each.palette_text, each.background);
+    EXPECT_EQ(text, each.expected)
+        << each.palette_text.name().toStdString() << " on " << each.background.name().toStdString();
+    EXPECT_GE(runtime::forms::contrast_ratio(text, each.background), 4.5);
+  }
+}
+
+TEST(Twips, BecomeTheNearestDeviceIndependentPixel) {
+  const struct {
+    int twips;
+    int pixels;
+  } cases[] = {{4680, 312}, {1755, 117}, {7, 0}, {8, 1}, {22, 1}, {23, 2}, {-7, 0}, {-8, -1}};
+  for (const auto& each : cases)
+    EXPECT_EQ(runtime::forms::pixels_from_twips(each.twips), each.pixels) << each.twips;
+}
+
+// A window of the layer's own, unlike any program's: a label and two buttons.
+constexpr ControlDesign sample_controls[] = {
+    {ControlKind::label, "Heading", "Heading", 120, 120, 1500, 300, Colour::standard(),
+     Colour::standard(), 2},
+    {ControlKind::button, "Later", "Later", 120, 600, 975, 735, Colour::rgb(0, 128, 0),
+     Colour::standard(), 1},
+    {ControlKind::button, "First", "OK", 1200, 600, 975, 735, Colour::rgb(255, 128, 128),
+     Colour::standard(), 0},
+};
+constexpr WindowDesign sample_design{
+    "Sample", "Sample", 2400, 1500, Colour::standard(), Colour::standard(), sample_controls,
+};
+
+const EventDelivery ignoring_errors{[](const RuntimeError&) {}};
+
+std::optional<RuntimeError> error_of(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const RuntimeError& error) {
+    return error;
+  }
+  return std::nullopt;
+}
+
+TEST(Form, AMissingControlRaisesCallFailedNamingIt) {
+  Form form(sample_design, ignoring_errors);
+  const struct {
+    const char* what;
+    std::function<void()> call;
+    const char* name;
+  } cases[] = {
+      {"no such label", [&] { form.label("Nothing"); }, "Nothing"},
+      {"a button asked for as a label", [&] { form.label("First"); }, "First"},
+      {"a label asked for as a button", [&] { form.button("Heading"); }, "Heading"},
+  };
+  for (const auto& each : cases) {
+    const std::optional<RuntimeError> error = error_of(each.call);
+    ASSERT_TRUE(error.has_value()) << each.what;
+    EXPECT_EQ(error->kind(), ErrorKind::call_failed) << each.what;
+    EXPECT_EQ(error->source(), each.name) << each.what;
+  }
+  EXPECT_EQ(form.button("First").text(), "OK");
+}
+
+TEST(Form, FocusFollowsTheTabIndicesAndSkipsLabels) {
+  Form form(sample_design, ignoring_errors);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  EXPECT_EQ(QApplication::focusWidget(), &form.button("First"));
+  QTest::keyClick(form.windowHandle(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), &form.button("Later"));
+  QTest::keyClick(form.windowHandle(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), &form.button("First"));
+}
+
+// The four corners of the face, inside the two-pixel bevel: never caption,
+// never bevel.
+void expect_face(const QImage& image, const QColor& face, const std::string& context) {
+  const int right = image.width() - 5;
+  const int bottom = image.height() - 5;
+  for (const QPoint& point :
+       {QPoint(4, 4), QPoint(right, 4), QPoint(4, bottom), QPoint(right, bottom)})
+    EXPECT_EQ(pixel(image, point.x(), point.y()), face)
+        << context << " at " << point.x() << "," << point.y();
+}
+
+TEST(Button, TheFaceShowsItsColourInEveryStyle) {
+  Form form(sample_design, ignoring_errors);
+  for (const QString& style_name : QStyleFactory::keys()) {
+    const std::unique_ptr<QStyle> style(QStyleFactory::create(style_name));
+    for (const char* name : {"First", "Later"}) {
+      runtime::forms::Button& button = form.button(name);
+      button.setStyle(style.get());
+      const QColor face = button.palette().color(QPalette::Button);
+      const std::string context = style_name.toStdString() + " " + name;
+      expect_face(button.grab().toImage(), face, context);
+      button.setDown(true);
+      expect_face(button.grab().toImage(), face, context + " pressed");
+      button.setDown(false);
+      button.setStyle(nullptr);
+    }
+  }
+  EXPECT_EQ(form.button("First").palette().color(QPalette::Button), QColor(255, 128, 128));
+}
+
+TEST(Button, PressedAndFocusedLookDifferent) {
+  Form form(sample_design, ignoring_errors);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  runtime::forms::Button& button = form.button("First");
+  ASSERT_TRUE(button.hasFocus());
+  const QImage focused = button.grab().toImage();
+  button.setDown(true);
+  const QImage pressed = button.grab().toImage();
+  button.setDown(false);
+  form.button("Later").setFocus();
+  const QImage plain = button.grab().toImage();
+
+  EXPECT_NE(focused, plain);
+  EXPECT_NE(pressed, focused);
+  // The caption shows in the text colour, which reads well on the face.
+  const QColor text = button.palette().color(QPalette::ButtonText);
+  const QColor face = button.palette().color(QPalette::Button);
+  EXPECT_TRUE(shows_colour(plain, plain.rect(), text, face));
+  EXPECT_GE(runtime::forms::contrast_ratio(text, face), 4.5);
+}
+
+TEST(EventDelivery, AHandlerStartsWithTheFaultFlagsClear) {
+  const EventDelivery events(ignoring_errors);
+  std::feraiseexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+  bool fault_pending = true;
+  events.deliver([&] { fault_pending = runtime::floating_point_fault_pending(); });
+  EXPECT_FALSE(fault_pending);
+}
+
+TEST(EventDelivery, AnEscapingErrorIsReportedAndEndsTheRun) {
+  std::optional<RuntimeError> reported;
+  const EventDelivery events([&](const RuntimeError& error) { reported = error; });
+  const int exit_code = run_event_loop(
+      [&] { events.deliver([] { runtime::raise_error(ErrorKind::division_by_zero, "Here"); }); });
+  EXPECT_EQ(exit_code, runtime::forms::error_exit_code);
+  EXPECT_NE(exit_code, 0);
+  ASSERT_TRUE(reported.has_value());
+  EXPECT_EQ(reported->kind(), ErrorKind::division_by_zero);
+  EXPECT_EQ(reported->source(), "Here");
+}
+
+}  // namespace

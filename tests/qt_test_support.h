@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <ostream>
+
+// Runs the application's event loop with action as its first event and
+// returns the loop's exit code. A loop that nothing ends is ended after a
+// minute with -1, so a fault shows as a failed expectation, not a hung test.
+int run_event_loop(const std::function<void()>& action);
+
+// The colour of one pixel, without alpha.
+QColor pixel(const QImage& image, int x, int y);
+
+// Whether text in the given colour shows inside area. Antialiasing blends the
+// glyphs with the background, and hinting may leave no stem a whole pixel
+// wide, so it is enough that some pixel lies at least three quarters of the
+// way from the background to the colour.
+bool shows_colour(const QImage& image, const QRect& area, const QColor& colour,
+                  const QColor& background);
+
+// How Google Test prints Qt's values in a failure message; found by argument
+// lookup, so they live in Qt's namespace, the global one.
+void PrintTo(const QString& text, std::ostream* out);
+void PrintTo(const QColor& colour, std::ostream* out);
+void PrintTo(const QRect& rectangle, std::ostream* out);
+void PrintTo(const QSize& size, std::ostream* out);
