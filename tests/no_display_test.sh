@@ -1,0 +1,45 @@
+#!/bin/sh
+# Where no window can be shown, the program says so in one line on the
+# standard error stream and exits with 1, rather than Qt aborting it: with no
+# display set at all, with an X display that nothing serves (whether Qt picks
+# X itself or is told to), and with a Wayland display that nothing serves.
+# Usage: no_display_test.sh SERIES-SUM
+set -eu
+program=$1
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A display number with no server behind it: no socket and no lock file.
+number=99
+while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do
+  number=$((number + 1))
+done
+
+failures=0
+# check DESCRIPTION VARIABLE=VALUE...: runs the program with only the given
+# display variables set.
+check() {
+  description=$1
+  shift
+  status=0
+  timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE "$@" \
+    "$program" >"$work/out" 2>"$work/err" || status=$?
+  lines=$(wc -l <"$work/err")
+  if [ "$status" -ne 1 ] || [ "$lines" -ne 1 ] || [ -s "$work/out" ] ||
+    ! grep -q '^series-sum: .*display' "$work/err"; then
+    echo "FAIL: $description: exit code $status, standard error:" >&2
+    cat "$work/err" >&2
+    failures=$((failures + 1))
+  else
+    echo "ok: $description: $(cat "$work/err")"
+  fi
+}
+
+check "no display variable"
+check "an X display nothing serves" DISPLAY=":$number"
+check "the same, with the xcb platform asked for" DISPLAY=":$number" QT_QPA_PLATFORM=xcb
+check "a Wayland display nothing serves" WAYLAND_DISPLAY=nothing-serves-this \
+  XDG_RUNTIME_DIR="$work"
+
+[ "$failures" -eq 0 ]

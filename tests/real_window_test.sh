@@ -1,0 +1,60 @@
+#!/bin/sh
+# Runs the built program on a virtual X server of the test's own and uses it
+# as a user would. The window appears titled Form1 with a 312 x 117 client
+# area and the program's icon in both sizes; a real mouse click at the
+# button's centre changes what the result label shows; asking the window to
+# close, as a window manager would, ends the program with exit code 0.
+# Usage: real_window_test.sh SERIES-SUM SEND-WINDOW-CLOSE
+set -eu
+program=$1
+send_window_close=$2
+. "$(dirname "$0")/../scripts/virtual-display.sh"
+
+work=$(mktemp -d)
+program_pid=""
+cleanup() {
+  if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
+  stop_virtual_display
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  echo "The program's standard error:" >&2
+  cat "$work/stderr" >&2
+  exit 1
+}
+
+start_virtual_display
+QT_QPA_PLATFORM=xcb "$program" 2>"$work/stderr" &
+program_pid=$!
+
+window=$(wait_for_window Form1) || true
+[ -n "$window" ] || fail "no window titled Form1 appeared"
+title=$(xdotool getwindowname "$window")
+[ "$title" = Form1 ] || fail "the window is titled '$title'"
+# With no window manager the window is the client area itself.
+size=$(xwininfo -id "$window" | awk '/Width:/ { width = $2 } /Height:/ { height = $2 }
+                                     END { print width "x" height }')
+[ "$size" = 312x117 ] || fail "the client area is $size"
+icons=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | sort -u | tr '\n' ' ')
+[ "$icons" = "Icon (16 x 16) Icon (32 x 32) " ] || fail "the window's icons are: $icons"
+
+wait_for_pixel "$window" 2 2 "128 0 128" || fail "the window never showed its purple background"
+label=97x41+96+40
+before=$(window_pixels "$window" "$label" | cksum)
+xdotool mousemove --window "$window" 256 56 click 1
+wait_for_change "$window" "$label" "$before" || fail "the result label did not change after the click"
+
+"$send_window_close" "$window" || fail "could not ask the window to close"
+attempts=0
+while kill -0 "$program_pid" 2>/dev/null && [ "$attempts" -lt 100 ]; do
+  attempts=$((attempts + 1))
+  sleep 0.1
+done
+kill -0 "$program_pid" 2>/dev/null && fail "the program did not end when its window closed"
+status=0
+wait "$program_pid" || status=$?
+program_pid=""
+[ "$status" -eq 0 ] || fail "the program ended with exit code $status"
+echo "ok: Form1 opened at $size, the click changed the result label, closing ended with 0"
