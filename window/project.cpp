@@ -20,7 +20,9 @@ std::unique_ptr<runtime::forms::Form> create_form1(const QLocale& locale,
 
 const runtime::forms::ProjectDescription& project() {
   static const runtime::forms::ProjectDescription description{
-      "series-sum", "Сумма бесконечного ряда", "1.00", icon_pictures, create_form1,
+      "series-sum",  "Сумма бесконечного ряда",
+      "1.00",        "io.github.seriessum.SeriesSum",
+      icon_pictures, create_form1,
   };
   return description;
 }

@@ -38,6 +38,7 @@ int run_program(const ProjectDescription& project) {
   QApplication application(argument_count, arguments);
   QApplication::setApplicationName(from_utf8(project.name));
   QApplication::setApplicationVersion(from_utf8(project.version));
+  QApplication::setDesktopFileName(from_utf8(project.desktop_file_name));
   // No display name is set: X would add it to every window title.
   const QIcon icon = icon_from_pictures(project.icon_pictures);
   QApplication::setWindowIcon(icon);

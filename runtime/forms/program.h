@@ -23,6 +23,9 @@ struct ProjectDescription {
   // The program's title, as run-time error reports show it.
   std::string_view title;
   std::string_view version;
+  // The id of the program's desktop entry, its file name without ".desktop",
+  // by which a Wayland desktop finds the program's name and icon.
+  std::string_view desktop_file_name;
   // The window icon, one XPM picture per size.
   std::span<const char* const* const> icon_pictures;
   StartupFormFactory create_startup_form;
