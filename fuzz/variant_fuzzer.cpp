@@ -347,7 +347,7 @@ Outcome expected_product(const Model& left, std::int16_t right) {
   // A 53-bit significand times a 16-bit integer needs at most 69 bits, so
   // the quad product is exact and the cast is the only rounding.
   const double product = static_cast<double>(static_cast<quad>(left.real) * right);
-  if (std::isinf(product)) return raises(ErrorKind::overflow);
+  if (std::isinf(product) && !std::isinf(left.real)) return raises(ErrorKind::overflow);
   return gives(double_model(product));
 }
 

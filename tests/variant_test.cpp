@@ -7,10 +7,22 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <ostream>
 
 #include "runtime/core/double_power.h"
 #include "runtime/core/error.h"
 #include "runtime/core/fp_flags.h"
+
+namespace runtime {
+
+// Failures name the kind and the value: "int32 40320".
+void PrintTo(const Variant& value, std::ostream* out) {
+  static constexpr const char* kind_names[] = {"int16", "int32", "int64", "double"};
+  value.visit(
+      [&](auto number) { *out << kind_names[static_cast<int>(value.kind())] << ' ' << +number; });
+}
+
+}  // namespace runtime
 
 namespace {
 
@@ -84,6 +96,7 @@ TEST(VariantMultiply, WidensAtEachKindsLimitAndRaisesPastInt64) {
       {"double at its top", dbl(double_max), 1, gives(dbl(double_max))},
       {"double past its top", dbl(double_max), 2, raises(ErrorKind::overflow)},
       {"double stays double", dbl(1.5), 2, gives(dbl(3.0))},
+      {"an infinity stays infinite", dbl(-HUGE_VAL), 2, gives(dbl(-HUGE_VAL))},
   };
   for (const auto& c : cases)
     expect_outcome(
@@ -138,6 +151,15 @@ TEST(VariantDivide, RoundsAsDoublesDivideAndRaisesOnZeroAndOverflow) {
     expect_outcome(
         c.expected, [&] { return runtime::divide(c.dividend, c.divisor); }, c.what);
   runtime::clear_floating_point_flags();
+}
+
+TEST(VariantFromInteger, TakesTheNarrowestIntegerKindNoNarrowerThanAsked) {
+  using Kind = Variant::Kind;
+  EXPECT_EQ(Variant::from_integer(32767, Kind::int16), i16(32767));
+  EXPECT_EQ(Variant::from_integer(32768, Kind::int16), i32(32768));
+  EXPECT_EQ(Variant::from_integer(1, Kind::int32), i32(1));
+  EXPECT_EQ(Variant::from_integer(2147483648, Kind::int16), i64(2147483648));
+  EXPECT_EQ(Variant::from_integer(1, Kind::float64), i64(1)) << "an integer, never a double";
 }
 
 TEST(VariantToDouble, IsExactUpTo2To53AndRoundsBeyond) {

@@ -26,12 +26,15 @@ class Variant {
   static constexpr Variant from_int64(std::int64_t value) { return Variant(Kind::int64, value); }
   static constexpr Variant from_double(double value) { return Variant(value); }
 
-  // An exact integer in the narrowest kind that holds it and is at least as
-  // wide as at_least: from_integer(40320, Kind::int16) is the int32 40320.
+  // An exact integer in the narrowest integer kind that holds it and is at
+  // least as wide as at_least: from_integer(40320, Kind::int16) is the int32
+  // 40320. An at_least of float64 asks for no more than int64: the result is
+  // always an integer.
   static constexpr Variant from_integer(std::int64_t value, Kind at_least) {
     // Each kind that cannot hold the value moves it one kind wider.
     const auto needed = static_cast<Kind>(!fits<std::int16_t>(value) + !fits<std::int32_t>(value));
-    return Variant(needed < at_least ? at_least : needed, value);
+    const Kind floor = at_least < Kind::int64 ? at_least : Kind::int64;
+    return Variant(needed < floor ? floor : needed, value);
   }
 
   constexpr Kind kind() const { return kind_; }
@@ -107,16 +110,21 @@ inline double to_double(const Variant& value) {
 
 // Multiplies by a 16-bit integer. An integer product keeps at least the
 // left operand's kind and widens as far as it needs; past int64 it raises
-// overflow. A double product rounds; an infinite one raises overflow.
+// overflow. A double product rounds; an infinite product of a finite double
+// raises overflow, while an infinity times a number stays infinite.
 inline Variant multiply(const Variant& left, std::int16_t right) {
-  if (!left.is_integer()) return variant_detail::finite_double(left.float64_ * right);
+  if (!left.is_integer()) {
+    if (std::isinf(left.float64_)) return Variant::from_double(left.float64_ * right);
+    return variant_detail::finite_double(left.float64_ * right);
+  }
   return Variant::from_integer(variant_detail::checked_multiply(left.integer_, right), left.kind());
 }
 
 // Raises to a 16-bit integer power. An integer base with an exponent of 0 or
 // more gives the exact power, widened as multiply widens. Any other pair gives
-// a double. 0 to a negative power raises division by zero; an infinite result
-// of a finite base raises overflow.
+// a double, from the base as a double: an int64 beyond 2^53 is rounded before
+// it is raised to a negative power. 0 to a negative power raises division by zero; an infinite
+// result of a finite base raises overflow.
 inline Variant power(const Variant& base, std::int16_t exponent) {
   if (!base.is_integer() || exponent < 0)
     return variant_detail::power_of_double(to_double(base), exponent);
