@@ -1,0 +1,20 @@
+# The program as a desktop meets it: installed, packaged as a .deb, in a real
+# window under X at normal and double pixel density and under a Wayland
+# compositor, and started in the locales of real users. Included from
+# CMakeLists.txt beside this file, whose qt_test_main it uses.
+
+# The program as its main starts it, with a hook that uses the window once it
+# is shown and writes what it found, for the tests to compare.
+add_executable(desktop_probe ${PROJECT_SOURCE_DIR}/window/main.cpp desktop_probe.cpp)
+target_link_libraries(desktop_probe PRIVATE window Qt6::Test project_options)
+
+set(desktop_entry ${PROJECT_SOURCE_DIR}/packaging/io.github.seriessum.SeriesSum.desktop)
+
+add_test(NAME desktop_install
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/desktop_install_test.sh
+    ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} $<TARGET_FILE:desktop_probe>)
+add_test(NAME desktop_deb
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/desktop_deb_test.sh
+    ${PROJECT_BINARY_DIR} $<TARGET_FILE:desktop_probe>)
+
+set_tests_properties(desktop_install desktop_deb PROPERTIES TIMEOUT 180)
