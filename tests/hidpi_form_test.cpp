@@ -1,0 +1,139 @@
+// Form1 on a double-density screen: the offscreen platform, scaled by
+// QT_SCALE_FACTOR=2 as CTest runs this, paints two device pixels to each of
+// the design's pixels. The window must keep its proportions in device pixels
+// and every caption must still fit its control whole, although glyphs are
+// drawn at twice the resolution, with other widths than at normal density.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLocale>
+#include <QPainter>
+#include <QTest>
+#include <optional>
+
+#include "runtime/core/error.h"
+#include "runtime/forms/button.h"
+#include "runtime/forms/event_delivery.h"
+#include "runtime/forms/label.h"
+#include "tests/qt_test_support.h"
+#include "window/form1.h"
+
+namespace {
+
+using runtime::RuntimeError;
+using runtime::forms::Button;
+using runtime::forms::EventDelivery;
+using runtime::forms::Label;
+using window::Form1;
+
+constexpr int scale = 2;
+const QColor purple(128, 0, 128);
+
+struct ReportedErrors {
+  std::optional<RuntimeError> last;
+  EventDelivery events{[this](const RuntimeError& error) { last = error; }};
+};
+
+// The window with a result shown, every caption filled.
+class Form1AtDoubleDensity : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(form.devicePixelRatio(), scale) << "QT_SCALE_FACTOR=2 is not in force";
+    QTest::mouseClick(&form.button("Command1"), Qt::LeftButton);
+    ASSERT_EQ(form.label("Label2").text(), "-00.77611   7");
+  }
+
+  ReportedErrors errors;
+  Form1 form{QLocale::c(), errors.events};
+};
+
+// The control's design rectangle, in pixels at normal density.
+const struct {
+  const char* name;
+  QRect design;
+} controls[] = {
+    {"Label1", QRect(8, 40, 81, 41)},
+    {"Label2", QRect(96, 40, 97, 41)},
+    {"Command1", QRect(224, 32, 65, 49)},
+};
+
+// The rectangle a control covers in the window's device pixels, found from
+// its middle outwards to where the window's purple begins.
+QRect painted_rectangle(const QImage& image, QPoint middle) {
+  const auto is_control = [&](int x, int y) {
+    return image.rect().contains(x, y) && pixel(image, x, y) != purple;
+  };
+  int left = middle.x();
+  int right = middle.x();
+  int top = middle.y();
+  int bottom = middle.y();
+  while (is_control(left - 1, middle.y()))
+    --left;
+  while (is_control(right + 1, middle.y()))
+    ++right;
+  while (is_control(middle.x(), top - 1))
+    --top;
+  while (is_control(middle.x(), bottom + 1))
+    ++bottom;
+  return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+TEST_F(Form1AtDoubleDensity, EveryControlCoversItsDesignRectangleInDevicePixels) {
+  const QImage image = form.grab().toImage();
+  EXPECT_EQ(image.size(), QSize(312, 117) * scale);
+  for (const auto& control : controls) {
+    const QRect device(control.design.topLeft() * scale, control.design.size() * scale);
+    EXPECT_EQ(painted_rectangle(image, device.center()), device) << control.name;
+  }
+}
+
+// Where a caption's ink falls, in device pixels, when it is drawn at double
+// density in the given font and layout but nothing clips it.
+QRect device_ink(const QFont& font, const QString& caption, const QRect& area, int flags) {
+  const int margin = 200;
+  QImage canvas((area.size() + QSize(2 * margin, 2 * margin)) * scale, QImage::Format_RGB32);
+  canvas.setDevicePixelRatio(scale);
+  canvas.fill(Qt::white);
+  QPainter painter(&canvas);
+  // A painter fills in a font's unset properties from the application's
+  // font; the control's font is to be used as it stands.
+  QFont exact = font;
+  exact.setResolveMask(QFont::AllPropertiesResolved);
+  painter.setFont(exact);
+  painter.setPen(Qt::black);
+  painter.drawText(QRect(QPoint(margin, margin), area.size()), flags | Qt::TextDontClip, caption);
+  painter.end();
+  QRect ink;
+  for (int y = 0; y < canvas.height(); ++y)
+    for (int x = 0; x < canvas.width(); ++x)
+      if (canvas.pixel(x, y) != qRgb(255, 255, 255)) ink |= QRect(x, y, 1, 1);
+  return ink.translated((area.topLeft() - QPoint(margin, margin)) * scale);
+}
+
+TEST_F(Form1AtDoubleDensity, EveryCaptionFitsWholeAtDeviceResolution) {
+  const struct {
+    const QWidget& control;
+    QString caption;
+    QRect area;
+    int flags;
+  } captions[] = {
+      {form.label("Label1"), form.label("Label1").text(),
+       Label::caption_area(form.label("Label1").size()), Label::caption_flags},
+      {form.label("Label2"), form.label("Label2").text(),
+       Label::caption_area(form.label("Label2").size()), Label::caption_flags},
+      {form.button("Command1"), form.button("Command1").text(),
+       Button::caption_area(form.button("Command1").size()), Button::caption_flags},
+  };
+  for (const auto& each : captions) {
+    const QRect device_area(each.area.topLeft() * scale, each.area.size() * scale);
+    const QRect ink = device_ink(each.control.font(), each.caption, each.area, each.flags);
+    EXPECT_FALSE(ink.isEmpty()) << each.control.objectName().toStdString();
+    EXPECT_TRUE(device_area.contains(ink))
+        << each.control.objectName().toStdString() << ": \"" << each.caption.toStdString()
+        << "\" in " << device_area.width() << "x" << device_area.height()
+        << " device pixels reaches " << ink.right() << "," << ink.bottom();
+  }
+}
+
+}  // namespace

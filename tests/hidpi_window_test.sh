@@ -1,0 +1,171 @@
+#!/bin/sh
+# Runs the built program on a virtual X server of the test's own, at normal
+# pixel density and at double density (QT_SCALE_FACTOR=2, as on a high-density
+# screen). At each scale the client area is 312 x 117 device pixels times the
+# scale, every control covers its design rectangle times the scale, edge for
+# edge, and the icons the window gives the window manager are the globe's
+# pictures, not blurred by scaling. The window's X class is the one the
+# desktop entry's StartupWMClass names, by which the desktop matches the
+# window to its entry.
+# Usage: hidpi_window_test.sh SERIES-SUM DESKTOP-ENTRY
+set -eu
+program=$1
+entry=$2
+here=$(dirname "$0")
+. "$here/../scripts/virtual-display.sh"
+. "$here/desktop_pictures.sh"
+
+work=$(mktemp -d)
+program_pid=""
+cleanup() {
+  if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
+  stop_virtual_display
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+  echo "FAIL: at scale $scale: $*" >&2
+  failures=$((failures + 1))
+}
+
+globe_palette "$here/../window/globe_16.xpm" "$here/../window/globe_32.xpm" >"$work/palette"
+
+# Form1's controls where its design puts them, in pixels at normal density:
+# left, top, width and height.
+controls="Label1 8 40 81 41
+Label2 96 40 97 41
+Command1 224 32 65 49"
+purple="#800080"
+
+# Writes the points to look at, "x y expected what" a line: either side of
+# each edge of every control, at the edge's middle, the window's purple just
+# outside and something else just inside.
+edge_points() {
+  echo "$controls" | while read -r name left top width height; do
+    l=$((left * scale)) t=$((top * scale)) w=$((width * scale)) h=$((height * scale))
+    x=$((l + w / 2)) y=$((t + h / 2))
+    echo "$((l - 1)) $y purple $name's left edge"
+    echo "$l $y other $name's left edge"
+    echo "$((l + w - 1)) $y other $name's right edge"
+    echo "$((l + w)) $y purple $name's right edge"
+    echo "$x $((t - 1)) purple $name's top edge"
+    echo "$x $t other $name's top edge"
+    echo "$x $((t + h - 1)) other $name's bottom edge"
+    echo "$x $((t + h)) purple $name's bottom edge"
+  done
+}
+
+# Prints what in the window's picture differs from edge_points.
+layout_problems() {
+  import -window "$window" "$work/shot.png"
+  convert "$work/shot.png" -depth 8 txt:- | awk -v points="$work/points" -v purple="$purple" '
+    BEGIN {
+      while ((getline line < points) > 0) {
+        split(line, field, " ")
+        key = field[1] "," field[2]
+        expected[key] = field[3]
+        sub(/^[^ ]* [^ ]* [^ ]* /, "", line)
+        what[key] = line
+      }
+    }
+    {
+      key = $1
+      sub(/:$/, "", key)
+      if (!(key in expected)) next
+      is_purple = (toupper(substr($3, 1, 7)) == purple)
+      if (is_purple != (expected[key] == "purple"))
+        print what[key] " at " key " is " $3 ", expected " expected[key]
+      delete expected[key]
+    }
+    END { for (key in expected) print what[key] " at " key " is outside the window" }'
+}
+
+# Writes the window's X icons as ImageMagick pixel lists, icon-WxH-N.txt in
+# the work folder, one for each image of _NET_WM_ICON (width, height, then
+# the ARGB pixels, row by row).
+save_icons() {
+  rm -f "$work"/icon-*.txt
+  xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON |
+    sed 's/^[^=]*= //' | tr ',' '\n' | awk -v folder="$work" '
+      { value = $1 + 0 }
+      left == 0 && width == 0 { width = value; next }
+      left == 0 && height == 0 {
+        height = value; left = width * height; count++; pixel = 0
+        file = sprintf("%s/icon-%dx%d-%d.txt", folder, width, height, count)
+        printf "# ImageMagick pixel enumeration: %d,%d,255,srgba\n", width, height > file
+        next
+      }
+      {
+        alpha = int(value / 16777216); rgb = value - alpha * 16777216
+        red = int(rgb / 65536); green = int(rgb / 256) % 256; blue = rgb % 256
+        printf "%d,%d: (%d,%d,%d,%d)\n", pixel % width, int(pixel / width), red, green, blue, alpha > file
+        pixel++; left--
+        if (left == 0) { close(file); width = 0; height = 0 }
+      }'
+}
+
+start_virtual_display
+for scale in 1 2; do
+  failures_before=$failures
+  QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$program" 2>"$work/stderr" &
+  program_pid=$!
+  window=$(wait_for_window Form1) || true
+  if [ -z "$window" ]; then
+    fail "no window titled Form1 appeared: $(cat "$work/stderr")"
+    break
+  fi
+
+  # With no window manager the window is the client area itself.
+  size=$(xwininfo -id "$window" | awk '/Width:/ { width = $2 } /Height:/ { height = $2 }
+                                       END { print width "x" height }')
+  [ "$size" = "$((312 * scale))x$((117 * scale))" ] || fail "the client area is $size"
+
+  edge_points >"$work/points"
+  # The first paint may follow the mapping, so the picture is taken until it
+  # shows the layout or plainly never will.
+  attempts=0
+  until problems=$(layout_problems) && [ -z "$problems" ]; do
+    if [ "$attempts" -ge 50 ]; then
+      fail "the controls are not where the design puts them:
+$problems"
+      break
+    fi
+    attempts=$((attempts + 1))
+    sleep 0.2
+  done
+
+  save_icons
+  sizes=$(for icon in "$work"/icon-*.txt; do
+    [ -f "$icon" ] && basename "$icon" | sed 's/^icon-\([0-9x]*\)-.*/\1/'
+  done | sort -u | tr '\n' ' ')
+  case " $sizes" in
+    *" 32x32 "*) ;;
+    *) fail "the window's icons are of sizes '$sizes', none 32x32" ;;
+  esac
+  for icon in "$work"/icon-*.txt; do
+    [ -f "$icon" ] || continue
+    icon_size=$(basename "$icon" | sed 's/^icon-\([0-9]*\)x.*/\1/')
+    drawn=$here/../window/globe_$icon_size.xpm
+    if [ -f "$drawn" ]; then
+      check_picture "the ${icon_size}x$icon_size window icon" "txt:$icon" "$icon_size" \
+        "$work/palette" "$drawn"
+    else
+      check_picture "the ${icon_size}x$icon_size window icon" "txt:$icon" "$icon_size" \
+        "$work/palette"
+    fi
+  done
+
+  class=$(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
+  startup_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+  [ "$class" = "$startup_class" ] ||
+    fail "the window's class is '$class', the desktop entry's StartupWMClass '$startup_class'"
+
+  kill "$program_pid"
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=""
+  [ "$failures" -eq "$failures_before" ] &&
+    echo "ok: at scale $scale the client area is $size and the controls in place; icons: $sizes"
+done
+
+[ "$failures" -eq 0 ]
