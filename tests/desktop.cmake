@@ -27,4 +27,11 @@ gtest_discover_tests(hidpi_form_test DISCOVERY_TIMEOUT 60 TEST_PREFIX hidpi.
 add_test(NAME hidpi_window
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/hidpi_window_test.sh
     $<TARGET_FILE:series-sum> ${desktop_entry})
-set_tests_properties(desktop_install desktop_deb hidpi_window PROPERTIES TIMEOUT 180)
+add_test(NAME wayland_window
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/wayland_window_test.sh
+    $<TARGET_FILE:series-sum> $<TARGET_FILE:desktop_probe> ${desktop_entry})
+add_test(NAME locale_separator
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/locale_separator_test.sh $<TARGET_FILE:desktop_probe>)
+
+set_tests_properties(desktop_install desktop_deb hidpi_window wayland_window locale_separator
+  PROPERTIES TIMEOUT 180)

@@ -19,6 +19,9 @@
 namespace {
 
 constexpr int window_never_shown = 3;
+// Generous, for a compositor on a loaded machine or a sanitized build; a
+// window that shows returns at once.
+constexpr int exposure_wait_ms = 30'000;
 
 void report(const char* what, const QString& value) {
   std::printf("%s: %s\n", what, value.toUtf8().constData());
@@ -33,7 +36,7 @@ QWidget* start_up_window() {
 
 void use_the_window() {
   QWidget* form = start_up_window();
-  if (form == nullptr || !QTest::qWaitForWindowExposed(form)) {
+  if (form == nullptr || !QTest::qWaitForWindowExposed(form, exposure_wait_ms)) {
     std::fprintf(stderr, "desktop_probe: Form1 was never shown\n");
     QCoreApplication::exit(window_never_shown);
     return;

@@ -1,0 +1,109 @@
+#!/bin/sh
+# Runs the program under a Wayland compositor of the test's own: Weston with
+# its headless backend, in a private runtime directory, with Qt's Wayland
+# platform. The program as its main starts it (the desktop probe) shows Form1,
+# a click on the button shows the sum, and closing the window ends the run
+# with 0. The real executable, watched through the protocol it speaks, gives
+# its window the title Form1 and the desktop entry's id as app id, by which
+# the desktop shows the entry's name and icon; the compositor puts the window on its
+# output; it stays up, and ends when terminated.
+# Usage: wayland_window_test.sh SERIES-SUM DESKTOP-PROBE DESKTOP-ENTRY
+set -eu
+program=$1
+probe=$2
+id=$(basename "$3" .desktop)
+
+work=$(mktemp -d)
+weston_pid=""
+program_pid=""
+cleanup() {
+  for pid in $program_pid $weston_pid; do kill "$pid" 2>/dev/null || true; done
+  for pid in $program_pid $weston_pid; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Only this test's clients can reach the compositor, and parallel runs each
+# have their own socket, whatever its name.
+XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+WAYLAND_DISPLAY=wayland-test
+export XDG_RUNTIME_DIR WAYLAND_DISPLAY
+unset DISPLAY
+# The probe's result line and the desktop entry's name do not depend on the
+# machine's own locale.
+LC_ALL=C.UTF-8
+export LC_ALL
+
+weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --idle-time=0 --no-config \
+  --log="$work/weston-log" >/dev/null 2>&1 &
+weston_pid=$!
+# Weston makes its socket as it starts listening on it.
+attempts=0
+until [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ]; do
+  if ! kill -0 "$weston_pid" 2>/dev/null || [ "$attempts" -ge 100 ]; then
+    echo "FAIL: Weston did not start:" >&2
+    cat "$work/weston-log" >&2
+    exit 1
+  fi
+  attempts=$((attempts + 1))
+  sleep 0.1
+done
+
+status=0
+QT_QPA_PLATFORM=wayland timeout 60 "$probe" >"$work/probe" 2>"$work/probe-errors" || status=$?
+[ "$status" -eq 0 ] || fail "the probe ended with $status"
+for line in "platform: wayland" "desktop file: $id" "result: -00.77611   7"; do
+  grep -qx "$line" "$work/probe" || fail "the probe did not report '$line'"
+done
+if [ "$failures" -ne 0 ]; then
+  echo "The probe wrote:" >&2
+  cat "$work/probe" "$work/probe-errors" >&2
+  exit 1
+fi
+
+# libwayland logs every request and event on the standard error stream.
+WAYLAND_DEBUG=client QT_QPA_PLATFORM=wayland "$program" 2>"$work/protocol" &
+program_pid=$!
+# The toplevel's surface, then the compositor's word that it is on an output.
+attempts=0
+surface=""
+until [ -n "$surface" ] && grep -q "wl_surface@$surface\\.enter(wl_output@" "$work/protocol"; do
+  if ! kill -0 "$program_pid" 2>/dev/null || [ "$attempts" -ge 300 ]; then
+    fail "the window never reached the compositor's output"
+    break
+  fi
+  surface=$(sed -n 's/.*get_xdg_surface(new id xdg_surface@[0-9]*, wl_surface@\([0-9]*\)).*/\1/p' \
+    "$work/protocol" | head -n 1)
+  attempts=$((attempts + 1))
+  sleep 0.1
+done
+grep -q 'xdg_toplevel@[0-9]*\.set_title("Form1")' "$work/protocol" || fail "the window is not titled Form1"
+grep -q "xdg_toplevel@[0-9]*\\.set_app_id(\"$id\")" "$work/protocol" ||
+  fail "the window's app id is not $id: $(grep -o 'set_app_id([^)]*)' "$work/protocol")"
+
+sleep 1
+if kill -0 "$program_pid" 2>/dev/null; then
+  kill -TERM "$program_pid"
+  status=0
+  wait "$program_pid" || status=$?
+  program_pid=""
+  # Ended by the signal itself, not by a crash on the way.
+  [ "$status" -eq 143 ] || fail "the program ended with $status when terminated"
+else
+  status=0
+  wait "$program_pid" || status=$?
+  program_pid=""
+  fail "the program ended by itself, with $status"
+fi
+if [ "$failures" -ne 0 ]; then
+  echo "Its messages, without the protocol:" >&2
+  grep -v '^\[' "$work/protocol" >&2 || true
+  exit 1
+fi
+echo "ok: under Wayland the click showed the sum, the window is Form1 with app id $id"
