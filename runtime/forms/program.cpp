@@ -1,6 +1,7 @@
 #include "runtime/forms/program.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QIcon>
 #include <QPixmap>
 #include <cstdio>
@@ -22,6 +23,15 @@ QIcon icon_from_pictures(std::span<const char* const* const> pictures) {
   return icon;
 }
 
+// When fontconfig finds no font at all, Qt falls back to a stand-in that
+// draws every character as an empty box and has no family name, and the
+// window would open with captions and a result nobody can read. A missing
+// configuration file is not that case: fontconfig then reads the system's
+// font directory by itself.
+bool fonts_available() {
+  return !QFontInfo(QApplication::font()).family().isEmpty();
+}
+
 }  // namespace
 
 int run_program(const ProjectDescription& project) {
@@ -36,6 +46,12 @@ int run_program(const ProjectDescription& project) {
   int argument_count = 1;
   char* arguments[] = {argument_zero.data(), nullptr};
   QApplication application(argument_count, arguments);
+  if (!fonts_available()) {
+    std::fprintf(stderr, "%s: %s\n", program_name.c_str(),
+                 "не найдено ни одного шрифта, текст окна нельзя показать "
+                 "(no fonts found: the window's text cannot be shown)");
+    return error_exit_code;
+  }
   QApplication::setApplicationName(from_utf8(project.name));
   QApplication::setApplicationVersion(from_utf8(project.version));
   QApplication::setDesktopFileName(from_utf8(project.desktop_file_name));

@@ -34,9 +34,10 @@ struct ProjectDescription {
 // Runs a program: creates the application with the program's identity, shows
 // the start-up window and runs the event loop until the window is closed.
 // Returns the exit code: 0 after the window was closed, error_exit_code after
-// a run-time error ended the run or when no display can be reached, which is
-// said in one line on the standard error stream. The program takes no command
-// line, and Qt is given the program's name only.
+// a run-time error ended the run, or when no display can be reached or no
+// font found to write the window's text in, which is said in one line on the
+// standard error stream. The program takes no command line, and Qt is given
+// the program's name only.
 int run_program(const ProjectDescription& project);
 
 }  // namespace runtime::forms
