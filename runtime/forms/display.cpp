@@ -1,8 +1,13 @@
 #include "runtime/forms/display.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #if defined(__linux__)
@@ -24,18 +29,55 @@ std::string_view environment(const char* name) {
   return value == nullptr ? std::string_view() : std::string_view(value);
 }
 
+enum class XConnection { made, refused, unanswered };
+
+// Setting up an X connection takes milliseconds, even across a slow network.
+// A server that has stopped or hung accepts the connection and never answers,
+// and xcb_connect, like Qt after it, would wait for it for ever.
+constexpr std::chrono::seconds x_answer_timeout{10};
+
+// Connects to the X display as Qt's xcb platform does, giving up on a server
+// that does not answer in time. The attempt runs on a thread of its own that
+// is left waiting if the server never answers; it shares only the outcome.
+XConnection connect_to_x_display() {
+  struct Attempt {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool connected = false;
+  };
+  const auto attempt = std::make_shared<Attempt>();
+  std::thread([attempt] {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool connected = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    const std::lock_guard lock(attempt->mutex);
+    attempt->done = true;
+    attempt->connected = connected;
+    attempt->finished.notify_one();
+  }).detach();
+  std::unique_lock lock(attempt->mutex);
+  if (!attempt->finished.wait_for(lock, x_answer_timeout, [&] { return attempt->done; }))
+    return XConnection::unanswered;
+  return attempt->connected ? XConnection::made : XConnection::refused;
+}
+
 // What keeps a platform from reaching its display, as the report's line
 // says it; empty when nothing does.
 std::string x_display_problem() {
   const std::string_view display = environment("DISPLAY");
   if (display.empty()) return "не задан DISPLAY (DISPLAY is not set)";
-  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-  const bool connected = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);
-  if (connected) return {};
   const std::string name(display);
-  return "не удаётся подключиться к X-дисплею " + name + " (cannot connect to X display " + name +
-         ")";
+  switch (connect_to_x_display()) {
+    case XConnection::made:
+      return {};
+    case XConnection::refused:
+      return "не удаётся подключиться к X-дисплею " + name + " (cannot connect to X display " +
+             name + ")";
+    case XConnection::unanswered:
+      return "X-дисплей " + name + " не отвечает (X display " + name + " does not answer)";
+  }
+  __builtin_unreachable();
 }
 
 bool unix_socket_accepts(const std::string& path) {

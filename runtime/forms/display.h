@@ -12,8 +12,9 @@ namespace runtime::forms {
 // so the program asks before starting Qt: it tries the platforms Qt would try,
 // in the same order (those named by QT_QPA_PLATFORM, or else Wayland when the
 // session has one and X when DISPLAY is set), and connects to each display the
-// way Qt would. A platform that needs no display, such as offscreen, is taken
-// as available.
+// way Qt would. An X server that takes more than ten seconds to answer counts
+// as not answering, where Qt would wait for it for ever. A platform that needs
+// no display, such as offscreen, is taken as available.
 std::optional<std::string> display_problem();
 
 }  // namespace runtime::forms
