@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cfloat>
+#include <cstdint>
+#include <functional>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "runtime/core/error.h"
+#include "runtime/core/variant.h"
+#include "runtime/forms/event_delivery.h"
+#include "series/factorial.h"
+#include "tests/qt_test_support.h"
+#include "window/form1.h"
+
+namespace {
+
+using runtime::ErrorKind;
+using runtime::RuntimeError;
+using runtime::Variant;
+using runtime::forms::EventDelivery;
+using series::TermIndex;
+using window::Form1;
+
+// What a misbehaving f does in place of n!, given the window it belongs to.
+using FaultyF = std::function<Variant(Form1& form, const TermIndex& n)>;
+
+// Form1 whose f works as the program's own until a chosen term and then
+// behaves as it is told. It records every index it is called with, so a test
+// can tell where the summation stopped calling it.
+class Form1WithFaultyF : public Form1 {
+ public:
+  explicit Form1WithFaultyF(const EventDelivery& events) : Form1(QLocale::c(), events) {}
+
+  void go_wrong_from(std::int16_t term, FaultyF faulty) {
+    faulty_from_ = term;
+    faulty_ = std::move(faulty);
+    calls_.clear();
+  }
+
+  const std::vector<std::int16_t>& calls() const { return calls_; }
+
+  Variant f(const TermIndex& n) override {
+    calls_.push_back(n.value());
+    if (faulty_ && n.value() >= faulty_from_) return faulty_(*this, n);
+    return Form1::f(n);
+  }
+
+ private:
+  std::int16_t faulty_from_ = 0;
+  FaultyF faulty_;
+  std::vector<std::int16_t> calls_;
+};
+
+// Runs left op right where the compiler cannot see the operands, so that the
+// processor does the arithmetic and raises its flags when f runs.
+template <typename Operation>
+void compute_at_run_time(double left, double right, Operation operation) {
+  const volatile double first = left;
+  const volatile double second = right;
+  const volatile double result = operation(first, second);
+  static_cast<void>(result);
+}
+
+// An f that gets its arithmetic wrong and yet returns the right n!, as a
+// routine whose fault only the processor's flags record.
+template <typename Operation>
+FaultyF returns_after(double left, double right, Operation operation) {
+  return [=](Form1& form, const TermIndex& n) {
+    compute_at_run_time(left, right, operation);
+    return form.Form1::f(n);
+  };
+}
+
+const QString result = QStringLiteral("-00.77611   7");
+constexpr std::int16_t first_faulty_term = 3;
+
+// The smallest integer whose square leaves int64: 3037000500^2 > 2^63 - 1.
+constexpr std::int64_t smallest_unsquarable = 3'037'000'500;
+
+struct Fault {
+  const char* what;
+  FaultyF f;
+  // The last index f is called with: the one where the run goes wrong.
+  std::int16_t last_call;
+  ErrorKind kind;
+  int number;
+  std::string source;
+};
+
+// Every run-time error the program can meet, each brought about through its
+// click as the running program would meet it. A failed run must abandon the
+// summation and the click handler that called it, so the result label keeps
+// what it showed, and f is not called again; the user is told exactly once,
+// by the default report, and the run ends with the error exit code.
+//
+// The handler's temporaries are released as the error unwinds it. The suite
+// also runs under AddressSanitizer, whose leak check at the normal end of
+// this process is what shows that.
+TEST(FaultMatrix, EveryRunTimeErrorEndsTheRunWithOneReportAndTheResultKept) {
+  const Fault faults[] = {
+      {"the term index steps past 32767: terms that never shrink",
+       [](Form1&, const TermIndex&) { return Variant::from_int16(1); }, 32767, ErrorKind::overflow,
+       6, ""},
+      {"the square of f's variant leaves int64",
+       [](Form1&, const TermIndex&) { return Variant::from_int64(smallest_unsquarable); },
+       first_faulty_term, ErrorKind::overflow, 6, ""},
+      {"f does an invalid operation: 0/0", returns_after(0.0, 0.0, std::divides<>()),
+       first_faulty_term, ErrorKind::floating_point, 16, ""},
+      {"f divides by zero in doubles: 1/0", returns_after(1.0, 0.0, std::divides<>()),
+       first_faulty_term, ErrorKind::floating_point, 16, ""},
+      {"f overflows a double: DBL_MAX * 2", returns_after(DBL_MAX, 2.0, std::multiplies<>()),
+       first_faulty_term, ErrorKind::floating_point, 16, ""},
+      {"f returns the integer 0, the divisor of the term",
+       [](Form1&, const TermIndex&) { return Variant::from_int16(0); }, first_faulty_term,
+       ErrorKind::division_by_zero, 11, ""},
+      {"f asks its window for a control it does not have",
+       [](Form1& form, const TermIndex& n) {
+         form.label("NoSuchControl");
+         return form.Form1::f(n);
+       },
+       first_faulty_term, ErrorKind::call_failed, 440, "NoSuchControl"},
+  };
+
+  const QString title = QStringLiteral("Сумма бесконечного ряда");
+  const runtime::forms::ErrorReporter message_box = runtime::forms::message_box_reporter(title);
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.what);
+    std::vector<RuntimeError> reported;
+    const EventDelivery events([&](const RuntimeError& error) {
+      reported.push_back(error);
+      message_box(error);
+    });
+    Form1WithFaultyF form(events);
+    form.show();
+    QPushButton& button = form.button("Command1");
+    QTest::mouseClick(&button, Qt::LeftButton);
+    ASSERT_EQ(form.label("Label2").text(), result);
+
+    // The user closes each report as it appears.
+    std::vector<QString> boxes_shown;
+    QTimer close_reports;
+    QObject::connect(&close_reports, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      boxes_shown.push_back(box->text());
+      box->buttons().front()->click();
+    });
+    close_reports.start(10);
+
+    form.go_wrong_from(first_faulty_term, fault.f);
+    const int exit_code = run_event_loop([&] { QTest::mouseClick(&button, Qt::LeftButton); });
+    close_reports.stop();
+
+    EXPECT_EQ(exit_code, runtime::forms::error_exit_code);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported.front().kind(), fault.kind);
+    EXPECT_EQ(reported.front().number(), fault.number);
+    EXPECT_EQ(reported.front().source(), fault.source);
+    ASSERT_EQ(boxes_shown.size(), 1u);
+    EXPECT_TRUE(boxes_shown.front().contains(QString::number(fault.number)))
+        << boxes_shown.front().toStdString();
+    const std::string_view description = reported.front().description();
+    EXPECT_TRUE(boxes_shown.front().contains(
+        QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size()))))
+        << boxes_shown.front().toStdString();
+
+    EXPECT_EQ(form.label("Label2").text(), result);
+    std::vector<std::int16_t> expected_calls(static_cast<std::size_t>(fault.last_call));
+    std::iota(expected_calls.begin(), expected_calls.end(), std::int16_t{1});
+    EXPECT_EQ(form.calls(), expected_calls);
+  }
+}
+
+}  // namespace
