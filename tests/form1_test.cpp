@@ -7,7 +7,6 @@
 #include <QFontInfo>
 #include <QLocale>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -136,28 +135,6 @@ TEST(Form1, ScreenReadersReadTheCaptionsAndTheResult) {
   EXPECT_EQ(accessible_name(form.label("Label2")), "");
   click(form);
   EXPECT_EQ(accessible_name(form.label("Label2")), result);
-}
-
-// Where the caption's ink falls when the control's font and layout are used
-// but nothing clips: a caption is whole only if this lies inside its area.
-QRect unclipped_ink(const QFont& font, const QString& caption, const QRect& area, int flags) {
-  const int margin = 200;
-  QImage canvas(area.size() + QSize(2 * margin, 2 * margin), QImage::Format_RGB32);
-  canvas.fill(Qt::white);
-  QPainter painter(&canvas);
-  // A painter fills in a font's unset properties from the application's
-  // font; the widget's font is to be used as it stands.
-  QFont exact = font;
-  exact.setResolveMask(QFont::AllPropertiesResolved);
-  painter.setFont(exact);
-  painter.setPen(Qt::black);
-  painter.drawText(area.translated(margin, margin), flags | Qt::TextDontClip, caption);
-  painter.end();
-  QRect ink;
-  for (int y = 0; y < canvas.height(); ++y)
-    for (int x = 0; x < canvas.width(); ++x)
-      if (canvas.pixel(x, y) != qRgb(255, 255, 255)) ink |= QRect(x, y, 1, 1);
-  return ink.translated(-margin, -margin);
 }
 
 TEST(Form1, EveryCaptionFitsWholeWordsInTheFontUsed) {

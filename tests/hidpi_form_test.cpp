@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QLocale>
-#include <QPainter>
 #include <QTest>
 #include <optional>
 
@@ -88,29 +87,6 @@ TEST_F(Form1AtDoubleDensity, EveryControlCoversItsDesignRectangleInDevicePixels)
   }
 }
 
-// Where a caption's ink falls, in device pixels, when it is drawn at double
-// density in the given font and layout but nothing clips it.
-QRect device_ink(const QFont& font, const QString& caption, const QRect& area, int flags) {
-  const int margin = 200;
-  QImage canvas((area.size() + QSize(2 * margin, 2 * margin)) * scale, QImage::Format_RGB32);
-  canvas.setDevicePixelRatio(scale);
-  canvas.fill(Qt::white);
-  QPainter painter(&canvas);
-  // A painter fills in a font's unset properties from the application's
-  // font; the control's font is to be used as it stands.
-  QFont exact = font;
-  exact.setResolveMask(QFont::AllPropertiesResolved);
-  painter.setFont(exact);
-  painter.setPen(Qt::black);
-  painter.drawText(QRect(QPoint(margin, margin), area.size()), flags | Qt::TextDontClip, caption);
-  painter.end();
-  QRect ink;
-  for (int y = 0; y < canvas.height(); ++y)
-    for (int x = 0; x < canvas.width(); ++x)
-      if (canvas.pixel(x, y) != qRgb(255, 255, 255)) ink |= QRect(x, y, 1, 1);
-  return ink.translated((area.topLeft() - QPoint(margin, margin)) * scale);
-}
-
 TEST_F(Form1AtDoubleDensity, EveryCaptionFitsWholeAtDeviceResolution) {
   const struct {
     const QWidget& control;
@@ -127,7 +103,8 @@ TEST_F(Form1AtDoubleDensity, EveryCaptionFitsWholeAtDeviceResolution) {
   };
   for (const auto& each : captions) {
     const QRect device_area(each.area.topLeft() * scale, each.area.size() * scale);
-    const QRect ink = device_ink(each.control.font(), each.caption, each.area, each.flags);
+    const QRect ink =
+        unclipped_ink(each.control.font(), each.caption, each.area, each.flags, scale);
     EXPECT_FALSE(ink.isEmpty()) << each.control.objectName().toStdString();
     EXPECT_TRUE(device_area.contains(ink))
         << each.control.objectName().toStdString() << ": \"" << each.caption.toStdString()

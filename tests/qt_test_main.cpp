@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
@@ -37,6 +38,28 @@ bool shows_colour(const QImage& image, const QRect& area, const QColor& colour,
     for (int x = area.left(); x <= area.right(); ++x)
       if (4 * distance(pixel(image, x, y), colour) <= contrast) return true;
   return false;
+}
+
+QRect unclipped_ink(const QFont& font, const QString& caption, const QRect& area, int flags,
+                    int scale) {
+  const int margin = 200;
+  QImage canvas((area.size() + QSize(2 * margin, 2 * margin)) * scale, QImage::Format_RGB32);
+  canvas.setDevicePixelRatio(scale);
+  canvas.fill(Qt::white);
+  QPainter painter(&canvas);
+  // A painter fills in a font's unset properties from the application's
+  // font; the control's font is to be used as it stands.
+  QFont exact = font;
+  exact.setResolveMask(QFont::AllPropertiesResolved);
+  painter.setFont(exact);
+  painter.setPen(Qt::black);
+  painter.drawText(QRect(QPoint(margin, margin), area.size()), flags | Qt::TextDontClip, caption);
+  painter.end();
+  QRect ink;
+  for (int y = 0; y < canvas.height(); ++y)
+    for (int x = 0; x < canvas.width(); ++x)
+      if (canvas.pixel(x, y) != qRgb(255, 255, 255)) ink |= QRect(x, y, 1, 1);
+  return ink.translated((area.topLeft() - QPoint(margin, margin)) * scale);
 }
 
 void PrintTo(const QString& text, std::ostream* out) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -21,6 +22,14 @@ QColor pixel(const QImage& image, int x, int y);
 // way from the background to the colour.
 bool shows_colour(const QImage& image, const QRect& area, const QColor& colour,
                   const QColor& background);
+
+// Where a caption's ink falls when it is drawn in the given font and layout
+// but nothing clips it: a caption is whole only if this lies inside its area.
+// It is drawn with scale device pixels to each of the area's pixels, as a
+// screen of that density draws it, and given in the control's device pixels:
+// the area's coordinates times scale.
+QRect unclipped_ink(const QFont& font, const QString& caption, const QRect& area, int flags,
+                    int scale = 1);
 
 // How Google Test prints Qt's values in a failure message; found by argument
 // lookup, so they live in Qt's namespace, the global one.
