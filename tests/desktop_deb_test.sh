@@ -10,14 +10,7 @@
 set -eu
 build=$1
 probe=$2
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/shell_test_support.sh"
 
 QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 "$probe" >"$work/probe" 2>/dev/null
 id=$(sed -n 's/^desktop file: //p' "$work/probe")
@@ -71,5 +64,5 @@ else
   fail "apt cannot install the package: $(cat "$work/apt")"
 fi
 
-[ "$failures" -eq 0 ] || exit 1
+exit_if_failed
 echo "ok: $(basename "$package"), depending on: $(field Depends)"

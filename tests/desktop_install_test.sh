@@ -12,15 +12,8 @@ set -eu
 build=$1
 source=$2
 probe=$3
+. "$source/tests/shell_test_support.sh"
 . "$source/tests/desktop_pictures.sh"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 # The id and the version as the running program states them.
 if ! QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 "$probe" >"$work/probe" 2>"$work/probe-errors"; then
@@ -124,5 +117,5 @@ if [ "$status" -ne 1 ] || ! grep -q '^series-sum: ' "$work/run-output"; then
   fail "the installed executable ended with $status: $(cat "$work/run-output")"
 fi
 
-[ "$failures" -eq 0 ] || exit 1
+exit_if_failed
 echo "ok: $(wc -l <"$work/installed") files installed under the id $id, valid and sharp"

@@ -13,9 +13,9 @@
 # Usage: environment_faults_test.sh SERIES-SUM
 set -eu
 program=$1
+. "$(dirname "$0")/shell_test_support.sh"
 . "$(dirname "$0")/../scripts/virtual-display.sh"
 
-work=$(mktemp -d)
 program_pid=""
 stopped_server=""
 cleanup() {
@@ -23,19 +23,11 @@ cleanup() {
   # A stopped server would not act on the signal that ends it.
   if [ -n "$stopped_server" ]; then kill -CONT "$stopped_server" 2>/dev/null || true; fi
   stop_virtual_display
-  rm -rf "$work"
 }
-trap cleanup EXIT
 # Qt warns on every start without a runtime directory; the tests read the
 # program's own lines only.
 mkdir -m 700 "$work/runtime"
 mkdir "$work/cache" "$work/empty"
-
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 # run_program VARIABLE=VALUE...: runs the program to its end on the virtual
 # display with the given variables, and sets status to its exit status.
@@ -113,4 +105,4 @@ if [ -s "$work/system.rgb" ] && [ -s "$work/unconfigured.rgb" ]; then
   fi
 fi
 
-[ "$failures" -eq 0 ]
+exit_if_failed

@@ -12,18 +12,16 @@ set -eu
 program=$1
 entry=$2
 here=$(dirname "$0")
+. "$here/shell_test_support.sh"
 . "$here/../scripts/virtual-display.sh"
 . "$here/desktop_pictures.sh"
 
-work=$(mktemp -d)
 program_pid=""
 cleanup() {
   if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
   stop_virtual_display
-  rm -rf "$work"
 }
-trap cleanup EXIT
-failures=0
+# Every failure says at which scale it was found.
 fail() {
   echo "FAIL: at scale $scale: $*" >&2
   failures=$((failures + 1))
@@ -168,4 +166,4 @@ $problems"
     echo "ok: at scale $scale the client area is $size and the controls in place; icons: $sizes"
 done
 
-[ "$failures" -eq 0 ]
+exit_if_failed

@@ -9,14 +9,7 @@
 # Usage: locale_separator_test.sh DESKTOP-PROBE
 set -eu
 probe=$1
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/shell_test_support.sh"
 
 LOCPATH=$work/locales
 export LOCPATH
@@ -66,5 +59,5 @@ echo "$cases" | {
       echo "ok: LC_ALL=$name shows '$result'"
     fi
   done
-  [ "$failures" -eq 0 ]
+  exit_if_failed
 }

@@ -6,9 +6,7 @@
 # Usage: no_display_test.sh SERIES-SUM
 set -eu
 program=$1
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/shell_test_support.sh"
 
 # A display number with no server behind it: no socket and no lock file.
 number=99
@@ -16,7 +14,6 @@ while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do
   number=$((number + 1))
 done
 
-failures=0
 # check DESCRIPTION VARIABLE=VALUE...: runs the program with only the given
 # display variables set.
 check() {
@@ -28,9 +25,8 @@ check() {
   lines=$(wc -l <"$work/err")
   if [ "$status" -ne 1 ] || [ "$lines" -ne 1 ] || [ -s "$work/out" ] ||
     ! grep -q '^series-sum: .*display' "$work/err"; then
-    echo "FAIL: $description: exit code $status, standard error:" >&2
+    fail "$description: exit code $status, standard error:"
     cat "$work/err" >&2
-    failures=$((failures + 1))
   else
     echo "ok: $description: $(cat "$work/err")"
   fi
@@ -42,4 +38,4 @@ check "the same, with the xcb platform asked for" DISPLAY=":$number" QT_QPA_PLAT
 check "a Wayland display nothing serves" WAYLAND_DISPLAY=nothing-serves-this \
   XDG_RUNTIME_DIR="$work"
 
-[ "$failures" -eq 0 ]
+exit_if_failed

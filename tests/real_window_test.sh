@@ -8,16 +8,16 @@
 set -eu
 program=$1
 send_window_close=$2
+. "$(dirname "$0")/shell_test_support.sh"
 . "$(dirname "$0")/../scripts/virtual-display.sh"
 
-work=$(mktemp -d)
 program_pid=""
 cleanup() {
   if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
   stop_virtual_display
-  rm -rf "$work"
 }
-trap cleanup EXIT
+# Each step needs the one before it, so the first failure ends the test, with
+# what the program said.
 fail() {
   echo "FAIL: $*" >&2
   echo "The program's standard error:" >&2

@@ -12,20 +12,13 @@ set -eu
 program=$1
 probe=$2
 id=$(basename "$3" .desktop)
+. "$(dirname "$0")/shell_test_support.sh"
 
-work=$(mktemp -d)
 weston_pid=""
 program_pid=""
 cleanup() {
   for pid in $program_pid $weston_pid; do kill "$pid" 2>/dev/null || true; done
   for pid in $program_pid $weston_pid; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
 }
 
 # Only this test's clients can reach the compositor, and parallel runs each
