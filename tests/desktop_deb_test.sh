@@ -42,14 +42,7 @@ field Depends | grep -q 'libqt6widgets6 (>= 6' ||
   fail "the Qt Widgets dependency has no version: $(field Depends)"
 
 dpkg-deb --contents "$package" | awk '$1 !~ /^d/ { print $6 }' | LC_ALL=C sort >"$work/contents"
-LC_ALL=C sort >"$work/expected" <<EOF
-./usr/bin/series-sum
-./usr/share/applications/$id.desktop
-./usr/share/icons/hicolor/16x16/apps/$id.png
-./usr/share/icons/hicolor/32x32/apps/$id.png
-./usr/share/icons/hicolor/48x48/apps/$id.png
-./usr/share/metainfo/$id.metainfo.xml
-EOF
+installed_files "$id" >"$work/expected"
 diff -u "$work/expected" "$work/contents" >&2 || fail "the package holds other files"
 dpkg-deb --extract "$package" "$work/root"
 file -b "$work/root/usr/bin/series-sum" | grep -q ', stripped$' ||

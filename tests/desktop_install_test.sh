@@ -33,14 +33,7 @@ root=$work/root
 DESTDIR=$root cmake --install "$build" --prefix /usr >"$work/install-log"
 
 (cd "$root" && find . ! -type d) | LC_ALL=C sort >"$work/installed"
-LC_ALL=C sort >"$work/expected" <<EOF
-./usr/bin/series-sum
-./usr/share/applications/$id.desktop
-./usr/share/icons/hicolor/16x16/apps/$id.png
-./usr/share/icons/hicolor/32x32/apps/$id.png
-./usr/share/icons/hicolor/48x48/apps/$id.png
-./usr/share/metainfo/$id.metainfo.xml
-EOF
+installed_files "$id" >"$work/expected"
 diff -u "$work/expected" "$work/installed" >&2 || fail "the installed files are not the expected ones"
 
 entry=$root/usr/share/applications/$id.desktop

@@ -22,3 +22,16 @@ exit_if_failed() {
   [ "$failures" -eq 0 ] || exit 1
 }
 
+# Prints, in the C locale's order, the files that installing the program puts
+# under its root, named by the desktop id ID: the install rules and the .deb
+# package must both give exactly these.
+installed_files() {
+  LC_ALL=C sort <<EOF
+./usr/bin/series-sum
+./usr/share/applications/$1.desktop
+./usr/share/icons/hicolor/16x16/apps/$1.png
+./usr/share/icons/hicolor/32x32/apps/$1.png
+./usr/share/icons/hicolor/48x48/apps/$1.png
+./usr/share/metainfo/$1.metainfo.xml
+EOF
+}
