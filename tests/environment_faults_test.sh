@@ -38,23 +38,6 @@ run_program() {
     "$program" >"$work/out" 2>"$work/err" || status=$?
 }
 
-# expect_refusal DESCRIPTION PATTERN: the run just made ended with 1 and one
-# line on the standard error stream that matches PATTERN.
-expect_refusal() {
-  lines=$(wc -l <"$work/err")
-  if [ "$status" -eq 124 ]; then
-    fail "$1: the program was still running after a minute"
-  elif [ "$status" -gt 128 ]; then
-    fail "$1: the program was ended by signal $((status - 128))"
-  elif [ "$status" -ne 1 ] || [ "$lines" -ne 1 ] || [ -s "$work/out" ] ||
-    ! grep -q "^series-sum: .*$2" "$work/err"; then
-    fail "$1: exit code $status, standard error:"
-    cat "$work/err" >&2
-  else
-    echo "ok: $1: $(cat "$work/err")"
-  fi
-}
-
 start_virtual_display
 
 kill -STOP "$virtual_display_pid"

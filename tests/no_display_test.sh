@@ -22,14 +22,7 @@ check() {
   status=0
   timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE "$@" \
     "$program" >"$work/out" 2>"$work/err" || status=$?
-  lines=$(wc -l <"$work/err")
-  if [ "$status" -ne 1 ] || [ "$lines" -ne 1 ] || [ -s "$work/out" ] ||
-    ! grep -q '^series-sum: .*display' "$work/err"; then
-    fail "$description: exit code $status, standard error:"
-    cat "$work/err" >&2
-  else
-    echo "ok: $description: $(cat "$work/err")"
-  fi
+  expect_refusal "$description" display
 }
 
 check "no display variable"

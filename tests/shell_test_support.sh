@@ -1,10 +1,13 @@
-# The frame the shell tests share; sourced by them, not run on its own.
-# Sourcing it gives the test a work directory of its own, $work, which goes
-# when the test exits, and fail, which records a failure and lets the test go
-# on to find the others; exit_if_failed then ends the test with 1.
+# The frame the shell tests share, and the checks that several of them make;
+# sourced by them, not run on its own. Sourcing it gives the test a work
+# directory of its own, $work, which goes when the test exits, and fail,
+# which records a failure and lets the test go on to find the others;
+# exit_if_failed then ends the test with 1.
 
 work=$(mktemp -d)
 failures=0
+# The exit status of the test's last run of the program, which the test sets.
+status=0
 
 # What the test itself must undo on exit, such as ending the processes it
 # started; a test that needs it defines its own after sourcing this file. It
@@ -20,6 +23,26 @@ fail() {
 
 exit_if_failed() {
   [ "$failures" -eq 0 ] || exit 1
+}
+
+# expect_refusal DESCRIPTION PATTERN: the run of the program just made, with
+# its exit status in status and its output in $work/out and $work/err, ended
+# as the program must where it cannot show its window: with 1, one line on
+# the standard error stream that matches PATTERN after "series-sum: ", and
+# nothing on the standard output.
+expect_refusal() {
+  if [ "$status" -eq 124 ]; then
+    fail "$1: the program was still running when its time ran out; standard error:"
+  elif [ "$status" -gt 128 ]; then
+    fail "$1: the program was ended by signal $((status - 128)); standard error:"
+  elif [ "$status" -ne 1 ] || [ "$(wc -l <"$work/err")" -ne 1 ] || [ -s "$work/out" ] ||
+    ! grep -q "^series-sum: .*$2" "$work/err"; then
+    fail "$1: exit code $status, standard error:"
+  else
+    echo "ok: $1: $(cat "$work/err")"
+    return
+  fi
+  cat "$work/err" >&2
 }
 
 # Prints, in the C locale's order, the files that installing the program puts
