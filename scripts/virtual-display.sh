@@ -1,5 +1,27 @@
-# Shell functions for running the program under a virtual X server; sourced
-# by the real-window test and by scripts/screenshot, not run on its own.
+# Shell functions for running the program under a virtual X server, and for
+# waiting on a display server such as a Wayland compositor to start; sourced
+# by the window tests and by scripts/screenshot, not run on its own.
+
+# wait_for_server NAME PID LOG COMMAND...: waits, ten seconds at the most,
+# until COMMAND succeeds, as it does once the server started as PID accepts
+# clients. A server that ends first or is slower is reported as NAME, with its
+# LOG, and the function returns 1.
+wait_for_server() {
+  server_name=$1
+  server_pid=$2
+  server_log=$3
+  shift 3
+  attempts=0
+  until "$@"; do
+    if ! kill -0 "$server_pid" 2>/dev/null || [ "$attempts" -ge 100 ]; then
+      echo "$server_name did not start:" >&2
+      cat "$server_log" >&2
+      return 1
+    fi
+    attempts=$((attempts + 1))
+    sleep 0.1
+  done
+}
 
 # Starts Xvfb on the first free display number, which the server picks and
 # reports itself, so that parallel runs never race for one. Exports DISPLAY
@@ -12,16 +34,8 @@ start_virtual_display() {
     3>"$virtual_display_dir/number" 2>"$virtual_display_dir/log" &
   virtual_display_pid=$!
   # The number, with its newline, is written once the server accepts clients.
-  attempts=0
-  until grep -q '^[0-9][0-9]*$' "$virtual_display_dir/number" 2>/dev/null; do
-    if ! kill -0 "$virtual_display_pid" 2>/dev/null || [ "$attempts" -ge 100 ]; then
-      echo "Xvfb did not start:" >&2
-      cat "$virtual_display_dir/log" >&2
-      return 1
-    fi
-    attempts=$((attempts + 1))
-    sleep 0.1
-  done
+  wait_for_server Xvfb "$virtual_display_pid" "$virtual_display_dir/log" \
+    grep -qs '^[0-9][0-9]*$' "$virtual_display_dir/number" || return 1
   DISPLAY=":$(cat "$virtual_display_dir/number")"
   export DISPLAY
 }

@@ -13,6 +13,7 @@ program=$1
 probe=$2
 id=$(basename "$3" .desktop)
 . "$(dirname "$0")/shell_test_support.sh"
+. "$(dirname "$0")/../scripts/virtual-display.sh"
 
 weston_pid=""
 program_pid=""
@@ -37,16 +38,8 @@ weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --idle-time=0 -
   --log="$work/weston-log" >/dev/null 2>&1 &
 weston_pid=$!
 # Weston makes its socket as it starts listening on it.
-attempts=0
-until [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ]; do
-  if ! kill -0 "$weston_pid" 2>/dev/null || [ "$attempts" -ge 100 ]; then
-    echo "FAIL: Weston did not start:" >&2
-    cat "$work/weston-log" >&2
-    exit 1
-  fi
-  attempts=$((attempts + 1))
-  sleep 0.1
-done
+wait_for_server Weston "$weston_pid" "$work/weston-log" \
+  test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || exit 1
 
 status=0
 QT_QPA_PLATFORM=wayland timeout 60 "$probe" >"$work/probe" 2>"$work/probe-errors" || status=$?
