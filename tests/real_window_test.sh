@@ -4,10 +4,15 @@
 # area and the program's icon in both sizes; a real mouse click at the
 # button's centre changes what the result label shows; asking the window to
 # close, as a window manager would, ends the program with exit code 0.
-# Usage: real_window_test.sh SERIES-SUM SEND-WINDOW-CLOSE
+# With CLICKS the button is clicked that many times in all before the window
+# closes: built with the sanitizers, the program then shows at its exit that
+# a long session leaks nothing, LeakSanitizer turning any leak into a
+# non-zero exit code.
+# Usage: real_window_test.sh SERIES-SUM SEND-WINDOW-CLOSE [CLICKS]
 set -eu
 program=$1
 send_window_close=$2
+clicks=${3:-1}
 . "$(dirname "$0")/shell_test_support.sh"
 . "$(dirname "$0")/../scripts/virtual-display.sh"
 
@@ -45,6 +50,15 @@ label=97x41+96+40
 before=$(window_pixels "$window" "$label" | cksum)
 xdotool mousemove --window "$window" 256 56 click 1
 wait_for_change "$window" "$label" "$before" || fail "the result label did not change after the click"
+after=$(window_pixels "$window" "$label" | cksum)
+if [ "$clicks" -gt 1 ]; then
+  xdotool click --repeat "$((clicks - 1))" --delay 1 1
+  # A round trip to the server after the clicks: the program has them all
+  # queued before the request to close arrives.
+  xdotool getmouselocation >/dev/null
+  [ "$(window_pixels "$window" "$label" | cksum)" = "$after" ] ||
+    fail "the result label changed on a later click"
+fi
 
 "$send_window_close" "$window" || fail "could not ask the window to close"
 attempts=0
@@ -57,4 +71,4 @@ status=0
 wait "$program_pid" || status=$?
 program_pid=""
 [ "$status" -eq 0 ] || fail "the program ended with exit code $status"
-echo "ok: Form1 opened at $size, the click changed the result label, closing ended with 0"
+echo "ok: Form1 opened at $size, $clicks click(s) gave the result, closing ended with 0"
