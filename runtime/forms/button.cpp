@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include "runtime/forms/qt_text.h"
+
 namespace runtime::forms {
 namespace {
 
@@ -22,7 +24,7 @@ Button::Button(QWidget* parent) : QPushButton(parent) {
 }
 
 void Button::set_caption(std::string_view caption) {
-  const QString text = QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+  const QString text = from_utf8(caption);
   setText(text);
   setAccessibleName(text);
 }

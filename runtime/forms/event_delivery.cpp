@@ -5,16 +5,15 @@
 #include <utility>
 
 #include "runtime/core/fp_flags.h"
+#include "runtime/forms/qt_text.h"
 
 namespace runtime::forms {
 
 ErrorReporter message_box_reporter(const QString& program_title) {
   return [program_title](const RuntimeError& error) {
-    const QString text =
-        QStringLiteral("Ошибка выполнения %1:\n\n%2")
-            .arg(error.number())
-            .arg(QString::fromUtf8(error.description().data(),
-                                   static_cast<qsizetype>(error.description().size())));
+    const QString text = QStringLiteral("Ошибка выполнения %1:\n\n%2")
+                             .arg(error.number())
+                             .arg(from_utf8(error.description()));
     QMessageBox box(QMessageBox::Critical, program_title, text, QMessageBox::NoButton,
                     QApplication::activeWindow());
     // The button is named here rather than taken from Qt's translations, so the

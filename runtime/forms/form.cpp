@@ -8,13 +8,10 @@
 #include <vector>
 
 #include "runtime/core/error.h"
+#include "runtime/forms/qt_text.h"
 
 namespace runtime::forms {
 namespace {
-
-QString from_utf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QRect pixel_geometry(const ControlDesign& design) {
   return QRect(pixels_from_twips(design.left), pixels_from_twips(design.top),

@@ -1,5 +1,7 @@
 #include "runtime/forms/label.h"
 
+#include "runtime/forms/qt_text.h"
+
 namespace runtime::forms {
 
 Label::Label(QWidget* parent) : QLabel(parent) {
@@ -11,7 +13,7 @@ Label::Label(QWidget* parent) : QLabel(parent) {
 }
 
 void Label::set_caption(std::string_view caption) {
-  const QString text = QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
+  const QString text = from_utf8(caption);
   setText(text);
   setAccessibleName(text);
 }

@@ -8,13 +8,10 @@
 #include <string>
 
 #include "runtime/forms/display.h"
+#include "runtime/forms/qt_text.h"
 
 namespace runtime::forms {
 namespace {
-
-QString from_utf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QIcon icon_from_pictures(std::span<const char* const* const> pictures) {
   QIcon icon;
