@@ -15,110 +15,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "runtime/core/picture_format.h"
+#include "tests/exact_decimal.h"
 
 namespace {
 
-// A non-negative integer in base 10^9 limbs, least significant first. Only
-// what the decimal expansion needs: multiplying by a small factor and
-// printing.
-class BigNumber {
- public:
-  explicit BigNumber(std::uint64_t value) {
-    do {
-      limbs_.push_back(static_cast<std::uint32_t>(value % base));
-      value /= base;
-    } while (value != 0);
-  }
-
-  // factor below 2^32 keeps limb * factor + carry below 2^64.
-  void multiply(std::uint32_t factor) {
-    std::uint64_t carry = 0;
-    for (std::uint32_t& limb : limbs_) {
-      const std::uint64_t product = std::uint64_t{limb} * factor + carry;
-      limb = static_cast<std::uint32_t>(product % base);
-      carry = product / base;
-    }
-    for (; carry != 0; carry /= base)
-      limbs_.push_back(static_cast<std::uint32_t>(carry % base));
-  }
-
-  std::string digits() const {
-    std::string text = std::to_string(limbs_.back());
-    for (auto limb = limbs_.rbegin() + 1; limb != limbs_.rend(); ++limb) {
-      const std::string part = std::to_string(*limb);
-      text += std::string(9 - part.size(), '0') + part;
-    }
-    return text;
-  }
-
- private:
-  static constexpr std::uint64_t base = 1'000'000'000;
-  std::vector<std::uint32_t> limbs_;
-};
-
-// The magnitude of a finite double as decimal digits, split at the point.
-// The integer part has at least one digit.
-struct ExactDecimal {
-  std::string integer;
-  std::string fraction;
-};
-
-ExactDecimal exact_decimal(double value) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
-  const int biased = static_cast<int>((bits >> 52) & 0x7ff);
-  std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
-  int exponent = -1074;
-  if (biased != 0) {
-    significand |= std::uint64_t{1} << 52;
-    exponent = biased - 1075;
-  }
-  // significand * 2^exponent. For a negative exponent, m / 2^k is
-  // m * 5^k / 10^k, so the digits are those of m * 5^k with k after the point.
-  BigNumber number(significand);
-  for (int remaining = exponent; remaining > 0; remaining -= 16)
-    number.multiply(remaining >= 16 ? 1u << 16 : 1u << remaining);
-  for (int remaining = -exponent; remaining > 0; remaining -= 13) {
-    std::uint32_t factor = 1;
-    for (int i = 0; i < (remaining >= 13 ? 13 : remaining); ++i)
-      factor *= 5;
-    number.multiply(factor);
-  }
-  std::string digits = number.digits();
-  const std::size_t fraction_digits = exponent < 0 ? static_cast<std::size_t>(-exponent) : 0;
-  if (digits.size() <= fraction_digits) digits.insert(0, fraction_digits + 1 - digits.size(), '0');
-  const std::size_t point = digits.size() - fraction_digits;
-  return {digits.substr(0, point), digits.substr(point)};
-}
-
-// Rounds to places fraction digits, to nearest, an exact tie to the even
-// digit. The integer part may gain a digit from the carry.
-ExactDecimal rounded(ExactDecimal exact, std::size_t places) {
-  if (exact.fraction.size() <= places) {
-    exact.fraction.append(places - exact.fraction.size(), '0');
-    return exact;
-  }
-  const std::string_view dropped = std::string_view(exact.fraction).substr(places);
-  std::string kept = exact.integer + exact.fraction.substr(0, places);
-  bool up = dropped[0] > '5';
-  if (dropped[0] == '5') {
-    const bool beyond_half = dropped.substr(1).find_first_not_of('0') != std::string_view::npos;
-    up = beyond_half || (kept.back() - '0') % 2 == 1;
-  }
-  if (up) {
-    std::size_t i = kept.size();
-    while (i > 0 && kept[i - 1] == '9')
-      kept[--i] = '0';
-    if (i == 0)
-      kept.insert(kept.begin(), '1');
-    else
-      ++kept[i - 1];
-  }
-  const std::size_t point = kept.size() - places;
-  return {kept.substr(0, point), kept.substr(point)};
-}
+// The exact value and its rounding come from tests/exact_decimal.h, which the
+// property test uses too, so the two oracles cannot drift apart; laying the
+// digits out by the picture is this file's own.
+using reference::Decimal;
+using reference::exact_decimal;
+using reference::is_zero;
+using reference::round_half_even;
 
 bool is_placeholder(char c) {
   return c == '0' || c == '#';
@@ -153,17 +62,16 @@ std::string reference_format(double value, std::string_view picture, std::string
     if (c == '0') fraction_always = fraction_places;
   }
 
-  const ExactDecimal number = rounded(exact_decimal(value), fraction_places);
+  const Decimal number = round_half_even(exact_decimal(value), fraction_places);
   const std::size_t first_significant = number.integer.find_first_not_of('0');
   const std::string significant =
       first_significant == std::string::npos ? "" : number.integer.substr(first_significant);
   const std::size_t last_nonzero = number.fraction.find_last_not_of('0');
   const std::size_t fraction_shown =
       std::max(last_nonzero == std::string::npos ? 0 : last_nonzero + 1, fraction_always);
-  const bool is_zero = significant.empty() && last_nonzero == std::string::npos;
 
   std::string text;
-  if (std::signbit(value) && !is_zero) text += '-';
+  if (std::signbit(value) && !is_zero(number)) text += '-';
   const std::size_t extra =
       significant.size() > integer_places ? significant.size() - integer_places : 0;
   std::size_t place = 0;

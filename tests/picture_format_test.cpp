@@ -12,8 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/exact_decimal.h"
+
 namespace {
 
+using reference::Decimal;
+using reference::exact_decimal;
+using reference::is_zero;
+using reference::round_half_even;
 using runtime::format_picture;
 
 struct Case {
@@ -153,112 +159,6 @@ TEST(PictureFormat, NonFiniteValuesIgnoreThePicture) {
       {infinity, "00.00", ".", "Infinity"},
       {-infinity, "(#)", ",", "-Infinity"},
   });
-}
-
-// The exact decimal expansion of a double, worked out with a small big
-// integer and nothing from the library's number formatting: a double is
-// m * 2^e, whose digits are those of m * 2^e when e >= 0 and of m * 5^-e
-// shifted -e places right when e < 0. Trailing fraction zeros are dropped.
-struct Decimal {
-  std::string integer;
-  std::string fraction;
-};
-
-class BigNatural {
- public:
-  explicit BigNatural(std::uint64_t value) {
-    do {
-      limbs_.push_back(static_cast<std::uint32_t>(value % limb_base));
-      value /= limb_base;
-    } while (value != 0);
-  }
-
-  void multiply(std::uint32_t factor) {
-    std::uint64_t carry = 0;
-    for (std::uint32_t& limb : limbs_) {
-      const std::uint64_t product = std::uint64_t{limb} * factor + carry;
-      limb = static_cast<std::uint32_t>(product % limb_base);
-      carry = product / limb_base;
-    }
-    for (; carry != 0; carry /= limb_base)
-      limbs_.push_back(static_cast<std::uint32_t>(carry % limb_base));
-  }
-
-  // Multiplies by base^count in steps that keep one limb's product in 64 bits.
-  void multiply_power(std::uint32_t base, std::uint32_t step, int steps_per_chunk, int count) {
-    for (; count >= steps_per_chunk; count -= steps_per_chunk)
-      multiply(step);
-    for (; count > 0; --count)
-      multiply(base);
-  }
-
-  std::string digits() const {
-    std::string text = std::to_string(limbs_.back());
-    for (auto limb = limbs_.rbegin() + 1; limb != limbs_.rend(); ++limb) {
-      const std::string part = std::to_string(*limb);
-      text.append(9 - part.size(), '0').append(part);
-    }
-    return text;
-  }
-
- private:
-  static constexpr std::uint64_t limb_base = 1'000'000'000;
-  std::vector<std::uint32_t> limbs_;
-};
-
-Decimal exact_decimal(double value) {
-  const auto bits = std::bit_cast<std::uint64_t>(value);
-  const int biased_exponent = static_cast<int>((bits >> 52) & 0x7ff);
-  std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
-  int exponent = -1074;
-  if (biased_exponent != 0) {
-    mantissa |= std::uint64_t{1} << 52;
-    exponent = biased_exponent - 1075;
-  }
-  BigNatural number(mantissa);
-  if (exponent >= 0) {
-    number.multiply_power(2, 1u << 29, 29, exponent);
-    return {number.digits(), ""};
-  }
-  number.multiply_power(5, 1'220'703'125, 13, -exponent);
-  std::string text = number.digits();
-  const std::size_t scale = static_cast<std::size_t>(-exponent);
-  if (text.size() <= scale) text.insert(0, scale + 1 - text.size(), '0');
-  std::string fraction = text.substr(text.size() - scale);
-  fraction.erase(fraction.find_last_not_of('0') + 1);
-  return {text.substr(0, text.size() - scale), fraction};
-}
-
-// Keeps `places` fraction digits, deciding by the dropped digits alone: above
-// half rounds up, below rounds down, exactly half goes to the even digit.
-Decimal round_half_even(const Decimal& exact, std::size_t places) {
-  std::string fraction = exact.fraction;
-  if (fraction.size() < places) fraction.append(places - fraction.size(), '0');
-  std::string kept = exact.integer + fraction.substr(0, places);
-  const std::string dropped = fraction.substr(places);
-  bool up = false;
-  if (!dropped.empty() && dropped[0] != '5') {
-    up = dropped[0] > '5';
-  } else if (!dropped.empty()) {
-    const bool beyond_half = dropped.find_first_not_of('0', 1) != std::string::npos;
-    up = beyond_half || (kept.back() - '0') % 2 == 1;
-  }
-  if (up) {
-    std::size_t i = kept.size();
-    while (i > 0 && kept[i - 1] == '9')
-      kept[--i] = '0';
-    if (i == 0) {
-      kept.insert(0, 1, '1');
-    } else {
-      ++kept[i - 1];
-    }
-  }
-  const std::size_t integer_size = kept.size() - places;
-  return {kept.substr(0, integer_size), kept.substr(integer_size)};
-}
-
-bool is_zero(const Decimal& d) {
-  return (d.integer + d.fraction).find_first_not_of('0') == std::string::npos;
 }
 
 // The expected text for "00" followed by `places` zeros after a separator.
