@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPalette>
 #include <QPushButton>
 #include <QRect>
 #include <string_view>
@@ -22,6 +23,9 @@ class Button final : public QPushButton {
   // inside the two-pixel bevel and clear of the focus frame along its inner edge.
   static QRect caption_area(const QSize& size);
   static constexpr int caption_flags = Qt::AlignCenter | Qt::TextWordWrap;
+  // The palette roles it paints its background and its text with.
+  static constexpr QPalette::ColorRole background_role = QPalette::Button;
+  static constexpr QPalette::ColorRole text_role = QPalette::ButtonText;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

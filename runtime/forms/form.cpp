@@ -51,6 +51,22 @@ bool fits(const QFontMetrics& metrics, const CaptionPlace& place) {
   });
 }
 
+// Makes one control of the window from its design, and notes its caption
+// for the font that all captions must fit.
+template <typename Control>
+Control* make_control(QWidget& window, const ControlDesign& design,
+                      std::vector<CaptionPlace>& captions) {
+  auto* control = new Control(&window);
+  control->setObjectName(from_utf8(design.name));
+  control->setGeometry(pixel_geometry(design));
+  control->set_caption(design.caption);
+  set_colours(*control, design.background, design.text, Control::background_role,
+              Control::text_role);
+  captions.push_back(
+      {control->text(), Control::caption_area(control->size()), Control::caption_flags});
+  return control;
+}
+
 // Below this no text is readable; captions that do not fit even so are shown
 // at this size rather than vanish into a smaller one.
 constexpr int smallest_pixel_size = 6;
@@ -89,34 +105,17 @@ Form::Form(const WindowDesign& design, const EventDelivery& events) : events_(ev
   std::vector<CaptionPlace> captions;
   std::vector<std::pair<int, QWidget*>> tab_order;
   for (const ControlDesign& control : design.controls) {
-    QWidget* widget = nullptr;
     switch (control.kind) {
-      case ControlKind::label: {
-        auto* label = new Label(this);
-        label->set_caption(control.caption);
-        set_colours(*label, control.background, control.text, QPalette::Window,
-                    QPalette::WindowText);
-        controls_.emplace(std::string(control.name), label);
-        captions.push_back({label->text(), Label::caption_area(pixel_geometry(control).size()),
-                            Label::caption_flags});
-        widget = label;
+      case ControlKind::label:
+        controls_.emplace(std::string(control.name), make_control<Label>(*this, control, captions));
         break;
-      }
       case ControlKind::button: {
-        auto* button = new Button(this);
-        button->set_caption(control.caption);
-        set_colours(*button, control.background, control.text, QPalette::Button,
-                    QPalette::ButtonText);
+        Button* button = make_control<Button>(*this, control, captions);
         controls_.emplace(std::string(control.name), button);
-        captions.push_back({button->text(), Button::caption_area(pixel_geometry(control).size()),
-                            Button::caption_flags});
         tab_order.emplace_back(control.tab_index, button);
-        widget = button;
         break;
       }
     }
-    widget->setObjectName(from_utf8(control.name));
-    widget->setGeometry(pixel_geometry(control));
   }
 
   setFont(caption_font(QApplication::font(this), captions, this));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPalette>
 #include <QRect>
 #include <string_view>
 
@@ -19,6 +20,9 @@ class Label final : public QLabel {
   // Where the caption is laid out, and how, for a label of the given size.
   static QRect caption_area(const QSize& size);
   static constexpr int caption_flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+  // The palette roles it paints its background and its text with.
+  static constexpr QPalette::ColorRole background_role = QPalette::Window;
+  static constexpr QPalette::ColorRole text_role = QPalette::WindowText;
 };
 
 }  // namespace runtime::forms

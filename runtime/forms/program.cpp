@@ -29,26 +29,30 @@ bool fonts_available() {
   return !QFontInfo(QApplication::font()).family().isEmpty();
 }
 
+// Says in one line on the standard error stream why the program cannot run,
+// and gives the exit code for that.
+int refuse(const std::string& program_name, std::string_view reason) {
+  std::fprintf(stderr, "%s: %.*s\n", program_name.c_str(), static_cast<int>(reason.size()),
+               reason.data());
+  return error_exit_code;
+}
+
 }  // namespace
 
 int run_program(const ProjectDescription& project) {
   const std::string program_name(project.name);
-  if (const std::optional<std::string> problem = display_problem()) {
-    std::fprintf(stderr, "%s: %s\n", program_name.c_str(), problem->c_str());
-    return error_exit_code;
-  }
+  if (const std::optional<std::string> problem = display_problem())
+    return refuse(program_name, *problem);
 
   // QApplication keeps argc and argv for as long as it lives.
   std::string argument_zero = program_name;
   int argument_count = 1;
   char* arguments[] = {argument_zero.data(), nullptr};
   QApplication application(argument_count, arguments);
-  if (!fonts_available()) {
-    std::fprintf(stderr, "%s: %s\n", program_name.c_str(),
-                 "не найдено ни одного шрифта, текст окна нельзя показать "
-                 "(no fonts found: the window's text cannot be shown)");
-    return error_exit_code;
-  }
+  if (!fonts_available())
+    return refuse(program_name,
+                  "не найдено ни одного шрифта, текст окна нельзя показать "
+                  "(no fonts found: the window's text cannot be shown)");
   QApplication::setApplicationName(from_utf8(project.name));
   QApplication::setApplicationVersion(from_utf8(project.version));
   QApplication::setDesktopFileName(from_utf8(project.desktop_file_name));
