@@ -5,6 +5,7 @@
 
 namespace runtime {
 
+// The out-of-line rest of power: std::pow with its errors raised.
 double general_power(double base, double exponent);
 
 // base raised to exponent, as std::pow computes it. -1 and 1 raised to a whole

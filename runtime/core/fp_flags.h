@@ -35,6 +35,7 @@ inline bool floating_point_fault_pending() {
   return raised_floating_point_faults() != 0;
 }
 
+// Raises the floating-point run-time error; out of line, off the hot path.
 [[noreturn]] void raise_floating_point_fault();
 
 // Raises the floating-point run-time error when a fault flag is set.
