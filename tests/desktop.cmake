@@ -18,11 +18,12 @@ add_test(NAME desktop_deb
     ${PROJECT_BINARY_DIR} $<TARGET_FILE:desktop_probe>)
 
 # Form1 on a double-density screen, in process: the shared main's offscreen
-# platform, scaled as a high-density desktop scales it.
+# platform, scaled by the factor its command line gives, as a high-density
+# desktop scales it.
 add_executable(hidpi_form_test hidpi_form_test.cpp)
 target_link_libraries(hidpi_form_test PRIVATE window qt_test_main project_options)
 gtest_discover_tests(hidpi_form_test DISCOVERY_TIMEOUT 60 TEST_PREFIX hidpi.
-  PROPERTIES ENVIRONMENT QT_SCALE_FACTOR=2)
+  EXTRA_ARGS --scale-factor=2)
 
 add_test(NAME hidpi_window
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/hidpi_window_test.sh

@@ -24,9 +24,6 @@ cleanup() {
   if [ -n "$stopped_server" ]; then kill -CONT "$stopped_server" 2>/dev/null || true; fi
   stop_virtual_display
 }
-# Qt warns on every start without a runtime directory; the tests read the
-# program's own lines only.
-mkdir -m 700 "$work/runtime"
 mkdir "$work/cache" "$work/empty"
 
 # run_program VARIABLE=VALUE...: runs the program to its end on the virtual
@@ -34,7 +31,7 @@ mkdir "$work/cache" "$work/empty"
 run_program() {
   status=0
   timeout 60 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE \
-    XDG_RUNTIME_DIR="$work/runtime" XDG_CACHE_HOME="$work/cache" "$@" \
+    XDG_CACHE_HOME="$work/cache" "$@" \
     "$program" >"$work/out" 2>"$work/err" || status=$?
 }
 
@@ -62,8 +59,7 @@ expect_refusal "a font configuration with no fonts" "no fonts found"
 window_after_start() {
   name=$1
   shift
-  env -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$work/runtime" XDG_CACHE_HOME="$work/cache" \
-    QT_QPA_PLATFORM=xcb "$@" "$program" 2>"$work/$name.err" &
+  env XDG_CACHE_HOME="$work/cache" QT_QPA_PLATFORM=xcb "$@" "$program" 2>"$work/$name.err" &
   program_pid=$!
   window=$(wait_for_window Form1) || true
   if [ -z "$window" ]; then
@@ -79,7 +75,7 @@ window_after_start() {
 }
 
 window_after_start system
-window_after_start unconfigured FONTCONFIG_FILE=/nonexistent FONTCONFIG_PATH="$work/empty"
+window_after_start unconfigured FONTCONFIG_FILE="$work/empty/fonts.conf" FONTCONFIG_PATH="$work/empty"
 if [ -s "$work/system.rgb" ] && [ -s "$work/unconfigured.rgb" ]; then
   if cmp -s "$work/system.rgb" "$work/unconfigured.rgb"; then
     echo "ok: no font configuration: the window opens as it does with the system's"

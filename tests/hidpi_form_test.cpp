@@ -1,8 +1,9 @@
-// Form1 on a double-density screen: the offscreen platform, scaled by
-// QT_SCALE_FACTOR=2 as CTest runs this, paints two device pixels to each of
-// the design's pixels. The window must keep its proportions in device pixels
-// and every caption must still fit its control whole, although glyphs are
-// drawn at twice the resolution, with other widths than at normal density.
+// Form1 on a double-density screen: the offscreen platform, scaled by a
+// factor of 2 (--scale-factor=2, as CTest runs this), paints two device
+// pixels to each of the design's pixels. The window must keep its proportions
+// in device pixels and every caption must still fit its control whole,
+// although glyphs are drawn at twice the resolution, with other widths than
+// at normal density.
 
 #include <gtest/gtest.h>
 

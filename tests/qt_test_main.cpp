@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QProcessEnvironment>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 #include "tests/qt_test_support.h"
 
@@ -79,14 +81,43 @@ void PrintTo(const QSize& size, std::ostream* out) {
   *out << size.width() << "x" << size.height();
 }
 
+namespace {
+
+// The tests see none of the session they were started from: a caller's
+// display, session bus, Qt setting or locale, live or dead, would change
+// what the forms show. Every Qt variable, every locale category, the
+// displays and the bus go; what the tests assume is then set explicitly.
+void leave_the_callers_session() {
+  for (const QString& name : QProcessEnvironment::systemEnvironment().keys())
+    if (name.startsWith(QLatin1String("QT_")) || name.startsWith(QLatin1String("LC_")))
+      qunsetenv(name.toLocal8Bit().constData());
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_SESSION_TYPE",
+                           "DBUS_SESSION_BUS_ADDRESS", "LANG", "LANGUAGE"})
+    qunsetenv(name);
+  qputenv("LC_ALL", "C.UTF-8");
+  // The offscreen platform gives every machine the same 96 dpi screen, which
+  // the pixel measures of the tests assume.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// A test binary that needs a scaled screen says so on its command line,
+// --scale-factor=N, which becomes Qt's QT_SCALE_FACTOR.
+void apply_scale_factor(int argc, char** argv) {
+  constexpr std::string_view option = "--scale-factor=";
+  for (int index = 1; index < argc; ++index)
+    if (const std::string_view argument = argv[index]; argument.starts_with(option))
+      qputenv("QT_SCALE_FACTOR", QByteArray(argument.substr(option.size()).data()));
+}
+
+}  // namespace
+
 // The application object is made only once the tests are to run: CTest lists
 // the cases at build time, where there may be no display and no need of one.
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-  // The offscreen platform gives every machine the same 96 dpi screen, which
-  // the pixel measures of the tests assume.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  leave_the_callers_session();
+  apply_scale_factor(argc, argv);
   QApplication application(argc, argv);
   return RUN_ALL_TESTS();
 }

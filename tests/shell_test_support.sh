@@ -6,6 +6,21 @@
 
 work=$(mktemp -d)
 failures=0
+
+# A test sees none of the session it was started from: whatever display, bus,
+# Qt setting or locale the caller had, live or dead, could change what the
+# program does. Each test sets what it needs; by default there is no display
+# and no session bus, a private runtime directory, Qt's defaults and the
+# C.UTF-8 locale.
+for variable in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p; s/^\(LC_[A-Z_]*\)=.*/\1/p'); do
+  unset "$variable"
+done
+unset DISPLAY WAYLAND_DISPLAY WAYLAND_SOCKET XDG_SESSION_TYPE DBUS_SESSION_BUS_ADDRESS \
+  LANG LANGUAGE XAUTHORITY
+LC_ALL=C.UTF-8
+XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+export LC_ALL XDG_RUNTIME_DIR
 # The exit status of the test's last run of the program, which the test sets.
 status=0
 

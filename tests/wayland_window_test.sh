@@ -22,17 +22,10 @@ cleanup() {
   for pid in $program_pid $weston_pid; do wait "$pid" 2>/dev/null || true; done
 }
 
-# Only this test's clients can reach the compositor, and parallel runs each
-# have their own socket, whatever its name.
-XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+# Only this test's clients can reach the compositor, in the private runtime
+# directory the test frame gives every test.
 WAYLAND_DISPLAY=wayland-test
-export XDG_RUNTIME_DIR WAYLAND_DISPLAY
-unset DISPLAY
-# The probe's result line and the desktop entry's name do not depend on the
-# machine's own locale.
-LC_ALL=C.UTF-8
-export LC_ALL
+export WAYLAND_DISPLAY
 
 weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --idle-time=0 --no-config \
   --log="$work/weston-log" >/dev/null 2>&1 &
@@ -41,8 +34,16 @@ weston_pid=$!
 wait_for_server Weston "$weston_pid" "$work/weston-log" \
   test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" || exit 1
 
+# The probe's run is the one whose exit LeakSanitizer checks under the
+# sanitizers, so it goes without Qt's EGL set-up, which the program, painting
+# in software, needs only for Qt to draw the window's frame. Mesa's drivers,
+# which that set-up loads, keep a table of the processor's caches in a static
+# on AMD Zen processors and never free it; Qt unloads the driver at exit, and
+# the table is then reported as a leak from a module no longer there. The run
+# of the real executable below keeps Qt's default and shows the frame.
 status=0
-QT_QPA_PLATFORM=wayland timeout 60 "$probe" >"$work/probe" 2>"$work/probe-errors" || status=$?
+QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=none QT_QPA_PLATFORM=wayland timeout 60 "$probe" \
+  >"$work/probe" 2>"$work/probe-errors" || status=$?
 [ "$status" -eq 0 ] || fail "the probe ended with $status"
 for line in "platform: wayland" "desktop file: $id" "result: -00.77611   7"; do
   grep -qx "$line" "$work/probe" || fail "the probe did not report '$line'"
@@ -70,6 +71,15 @@ until [ -n "$surface" ] && grep -q "wl_surface@$surface\\.enter(wl_output@" "$wo
   sleep 0.1
 done
 grep -q 'xdg_toplevel@[0-9]*\.set_title("Form1")' "$work/protocol" || fail "the window is not titled Form1"
+# Compositors such as Weston and GNOME's leave the frame to the client, and
+# Qt then draws it inside the window's surface: the window's geometry is the
+# 312 x 117 client area with the frame around it.
+geometry=$(sed -n 's/.*xdg_surface@[0-9]*\.set_window_geometry(\([^)]*\)).*/\1/p' "$work/protocol" |
+  tail -n 1)
+case "$geometry" in
+  "0, 0, 312, 117" | "") fail "the window has no frame: its geometry is '$geometry'" ;;
+  *) ;;
+esac
 grep -q "xdg_toplevel@[0-9]*\\.set_app_id(\"$id\")" "$work/protocol" ||
   fail "the window's app id is not $id: $(grep -o 'set_app_id([^)]*)' "$work/protocol")"
 
