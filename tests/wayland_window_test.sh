@@ -5,8 +5,9 @@
 # a click on the button shows the sum, and closing the window ends the run
 # with 0. The real executable, watched through the protocol it speaks, gives
 # its window the title Form1 and the desktop entry's id as app id, by which
-# the desktop shows the entry's name and icon; the compositor puts the window on its
-# output; it stays up, and ends when terminated.
+# the desktop shows the entry's name and icon, and a frame around the client
+# area; the compositor puts the window on its output; once painted, the
+# program waits, and ends when terminated.
 # Usage: wayland_window_test.sh SERIES-SUM DESKTOP-PROBE DESKTOP-ENTRY
 set -eu
 program=$1
@@ -83,7 +84,16 @@ esac
 grep -q "xdg_toplevel@[0-9]*\\.set_app_id(\"$id\")" "$work/protocol" ||
   fail "the window's app id is not $id: $(grep -o 'set_app_id([^)]*)' "$work/protocol")"
 
-sleep 1
+# Once the window has its first frame, the program waits in its event loop.
+attempts=0
+until grep -q "wl_surface@$surface\.attach(wl_buffer@" "$work/protocol"; do
+  if ! kill -0 "$program_pid" 2>/dev/null || [ "$attempts" -ge 300 ]; then
+    fail "the window was never painted"
+    break
+  fi
+  attempts=$((attempts + 1))
+  sleep 0.1
+done
 if kill -0 "$program_pid" 2>/dev/null; then
   kill -TERM "$program_pid"
   status=0
