@@ -4,8 +4,11 @@
 #include <QFontInfo>
 #include <QIcon>
 #include <QPixmap>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "runtime/forms/display.h"
 #include "runtime/forms/qt_text.h"
@@ -35,6 +38,24 @@ int refuse(const std::string& program_name, std::string_view reason) {
   std::fprintf(stderr, "%s: %.*s\n", program_name.c_str(), static_cast<int>(reason.size()),
                reason.data());
   return error_exit_code;
+}
+
+// Qt 6.4's Wayland platform can deadlock as it shuts its connection down:
+// its event thread waits for a read that the main thread, waiting for that
+// thread to finish, never makes. The window is gone by then and the run's
+// outcome known, so a shut-down that takes longer than this ends the process
+// with that outcome. A shut-down that works takes a fraction of a second,
+// even under the sanitizers on a loaded machine.
+constexpr std::chrono::seconds shut_down_limit{10};
+
+void end_by_force_if_shut_down_hangs(const std::string& program_name, int exit_code) {
+  std::thread([program_name, exit_code] {
+    std::this_thread::sleep_for(shut_down_limit);
+    std::fprintf(stderr, "%s: %s\n", program_name.c_str(),
+                 "завершение зависло, программа закрыта принудительно "
+                 "(shutting down hung; the program was ended)");
+    std::_Exit(exit_code);
+  }).detach();
 }
 
 }  // namespace
@@ -71,7 +92,9 @@ int run_program(const ProjectDescription& project) {
   }
   startup->setWindowIcon(icon);
   startup->show();
-  return QApplication::exec();
+  const int exit_code = QApplication::exec();
+  end_by_force_if_shut_down_hangs(program_name, exit_code);
+  return exit_code;
 }
 
 }  // namespace runtime::forms

@@ -36,8 +36,10 @@ struct ProjectDescription {
 // Returns the exit code: 0 after the window was closed, error_exit_code after
 // a run-time error ended the run, or when no display can be reached or no
 // font found to write the window's text in, which is said in one line on the
-// standard error stream. The program takes no command line, and Qt is given
-// the program's name only.
+// standard error stream. Should Qt's shut-down hang once the event loop has
+// ended, the process ends with that code ten seconds later, saying so in one
+// line. The program takes no command line, and Qt is given the program's name
+// only.
 int run_program(const ProjectDescription& project);
 
 }  // namespace runtime::forms
