@@ -55,7 +55,7 @@ cat >"$work/no-fonts.conf" <<'EOF'
 <fontconfig></fontconfig>
 EOF
 run_program DISPLAY="$DISPLAY" FONTCONFIG_FILE="$work/no-fonts.conf"
-expect_refusal "a font configuration with no fonts" "no fonts found"
+expect_refusal "a font configuration with no fonts" "no font found"
 
 # window_after_start NAME VARIABLE=VALUE...: starts the program with the given
 # variables, waits for its window and saves a picture of it as NAME.rgb.
