@@ -46,28 +46,32 @@ refused() {
   expect_refusal "$description (in $(($(date +%s) - started)) s)" "$pattern"
 }
 
+# font_configuration NAME ELEMENTS: writes a font configuration file of
+# these elements, which fontconfig reads instead of the system's, and prints
+# its name.
+font_configuration() {
+  cat >"$work/$1.conf" <<END
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>$2<cachedir>$work/cache/fontconfig</cachedir></fontconfig>
+END
+  echo "$work/$1.conf"
+}
+
 # fonts_only FAMILY: a font configuration that knows that family's files
 # and no others.
 fonts_only() {
   directories=$(fc-list -f '%{file}\n' ":family=$1" | xargs -r -n 1 dirname | sort -u |
     sed 's|.*|<dir>&</dir>|')
   [ -n "$directories" ] || fail "no font of the family $1 is installed"
-  cat >"$work/$1.conf" <<END
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig>$directories<cachedir>$work/cache/fontconfig</cachedir></fontconfig>
-END
-  echo "$work/$1.conf"
+  font_configuration "$1" "$directories"
 }
-cat >"$work/no-fonts.conf" <<'END'
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig></fontconfig>
-END
 
 start_virtual_display
 
-refused "a font configuration with no fonts" "no font found" FONTCONFIG_FILE="$work/no-fonts.conf"
+# One that names no font directory.
+refused "a font configuration with no fonts" "no font found" \
+  FONTCONFIG_FILE="$(font_configuration no-fonts "")"
 # Inconsolata has Latin letters and no Cyrillic ones; LKLUG has Sinhala only.
 refused "only a font without Cyrillic" "no font found" FONTCONFIG_FILE="$(fonts_only Inconsolata)"
 refused "only a font without Latin or Cyrillic" "no font found" FONTCONFIG_FILE="$(fonts_only LKLUG)"
@@ -138,19 +142,6 @@ if [ -s "$work/system.rgb" ] && [ -s "$work/unconfigured.rgb" ]; then
   fi
 fi
 
-# A font without Cyrillic comes first, as a user may have chosen it: Qt
-# writes the Cyrillic captions in the font it falls back on, as readable as
-# in the system's configuration.
-cat >"$work/inconsolata-first.conf" <<END
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig>
-  <include>/etc/fonts/fonts.conf</include>
-  <match target="pattern">
-    <edit name="family" mode="prepend" binding="strong"><string>Inconsolata</string></edit>
-  </match>
-</fontconfig>
-END
 # heading_contrast NAME: the contrast ratio, as the accessibility guidelines
 # define it, of the heading's text to its background in the picture NAME.rgb:
 # that of its corner clear of the caption to the pixel most unlike it. A
@@ -190,17 +181,11 @@ expect_readable_heading() {
 
 # A font without Cyrillic comes first, as a user may have chosen it: Qt
 # writes the Cyrillic captions in the font it falls back on.
-cat >"$work/inconsolata-first.conf" <<END
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig>
-  <include>/etc/fonts/fonts.conf</include>
-  <match target="pattern">
-    <edit name="family" mode="prepend" binding="strong"><string>Inconsolata</string></edit>
-  </match>
-</fontconfig>
-END
-window_after_start inconsolata-first FONTCONFIG_FILE="$work/inconsolata-first.conf"
+window_after_start inconsolata-first FONTCONFIG_FILE="$(font_configuration inconsolata-first \
+  '<include>/etc/fonts/fonts.conf</include>
+   <match target="pattern">
+     <edit name="family" mode="prepend" binding="strong"><string>Inconsolata</string></edit>
+   </match>')"
 expect_readable_heading inconsolata-first "a first font without Cyrillic"
 
 # Debian's GTK platform theme under Adwaita's dark variant, whose tooltip
@@ -236,13 +221,8 @@ program_pid=$!
 if [ -n "$(wait_for_window Form1)" ]; then
   display=$DISPLAY
   stop_virtual_display
-  attempts=0
-  while kill -0 "$program_pid" 2>/dev/null && [ "$attempts" -lt 300 ]; do
-    attempts=$((attempts + 1))
-    sleep 0.1
-  done
   status=0
-  if kill -0 "$program_pid" 2>/dev/null; then status=124; else wait "$program_pid" || status=$?; fi
+  if wait_for_exit "$program_pid"; then wait "$program_pid" || status=$?; else status=124; fi
   expect_refusal "the X server going away under the window" "connection to X display $display broke"
 else
   fail "the X server going away: no window titled Form1 appeared"

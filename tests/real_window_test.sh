@@ -68,12 +68,7 @@ case "$ending" in
   close) "$send_window_close" "$window" || fail "could not ask the window to close" ;;
   destroy) xdotool windowclose "$window" || fail "could not destroy the window" ;;
 esac
-attempts=0
-while kill -0 "$program_pid" 2>/dev/null && [ "$attempts" -lt 100 ]; do
-  attempts=$((attempts + 1))
-  sleep 0.1
-done
-kill -0 "$program_pid" 2>/dev/null && fail "the program did not end when its window went ($ending)"
+wait_for_exit "$program_pid" || fail "the program did not end when its window went ($ending)"
 status=0
 wait "$program_pid" || status=$?
 program_pid=""
