@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -218,9 +219,10 @@ DisplayLines display_lines() {
   }
   // Qt goes on to the next platform only where a Wayland display refuses
   // the connection at once.
-  const auto waited_on = std::find_if(platforms.begin(), platforms.end(), [](const std::string& p) {
-    return !is_wayland(p) || wayland_display_accepts();
-  });
+  const auto waited_on =
+      std::find_if(platforms.begin(), platforms.end(), [](const std::string& platform) {
+        return !is_wayland(platform) || wayland_display_accepts();
+      });
   if (waited_on != platforms.end()) lines.not_answering = not_answering_line(*waited_on);
   return lines;
 }
