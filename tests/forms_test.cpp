@@ -175,15 +175,13 @@ TEST(Form, ColourPairsFromADarkSchemeStayReadableAndFixedColoursStayAsDesigned) 
   } cases[] = {
       {"both from the scheme", scheme_text, scheme_background, dark_grey, white},
       {"a fixed background", Colour::rgb(0, 0, 0), scheme_background, black, black},
-      {"a fixed text colour", scheme_text, Colour::rgb(80, 80, 80), dark_grey,
-       QColor(80, 80, 80)},
+      {"a fixed text colour", scheme_text, Colour::rgb(80, 80, 80), dark_grey, QColor(80, 80, 80)},
   };
   for (const auto& each : cases) {
     const ControlDesign controls[] = {
-        {ControlKind::label, "Heading", "Text", 120, 120, 1200, 600, each.background, each.text,
-         0},
+        {ControlKind::label, "Heading", "Text", 120, 120, 1200, 600, each.background, each.text, 0},
     };
-    const WindowDesign design{"Dark", "Dark", 2400, 1500, Colour::standard(), Colour::standard(),
+    const WindowDesign design{"Dark",  "Dark", 2400, 1500, Colour::standard(), Colour::standard(),
                               controls};
     Form form(design, ignoring_errors);
     const QPalette palette = form.label("Heading").palette();

@@ -20,7 +20,8 @@ bool session_bus_answers(std::chrono::milliseconds) {
   return true;
 }
 
-void without_session_bus() {}
+void without_session_bus() {
+}
 
 bool tells_display_lost(const QString&) {
   return false;

@@ -136,8 +136,8 @@ std::string unescape(std::string_view value) {
   std::string text;
   for (std::size_t i = 0; i < value.size(); ++i) {
     if (value[i] == '%' && i + 2 < value.size()) {
-      text += static_cast<char>(std::strtol(std::string(value.substr(i + 1, 2)).c_str(), nullptr,
-                                            16));
+      text +=
+          static_cast<char>(std::strtol(std::string(value.substr(i + 1, 2)).c_str(), nullptr, 16));
       i += 2;
     } else {
       text += value[i];

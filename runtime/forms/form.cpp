@@ -145,10 +145,9 @@ Form::Form(const WindowDesign& design, const EventDelivery& events) : events_(ev
 
   setFont(caption_font(QApplication::font(this), captions, this));
   const QFontMetrics metrics(font(), this);
-  can_draw_its_texts_ =
-      draws(metrics, caption) && std::all_of(captions.begin(), captions.end(), [&](const auto& place) {
-        return draws(metrics, place.text);
-      });
+  can_draw_its_texts_ = draws(metrics, caption) &&
+                        std::all_of(captions.begin(), captions.end(),
+                                    [&](const auto& place) { return draws(metrics, place.text); });
 
   std::stable_sort(tab_order.begin(), tab_order.end(),
                    [](const auto& left, const auto& right) { return left.first < right.first; });

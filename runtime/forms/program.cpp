@@ -59,9 +59,9 @@ int run_program(const ProjectDescription& project) {
   if (!session_bus_answers(session_bus_answer_limit)) {
     without_session_bus();
     write_program_line(project.name,
-                  "сеансовая шина D-Bus не отвечает, окно открывается без неё "
-                  "(the session bus does not answer: the window opens without it, "
-                  "unseen by screen readers)");
+                       "сеансовая шина D-Bus не отвечает, окно открывается без неё "
+                       "(the session bus does not answer: the window opens without it, "
+                       "unseen by screen readers)");
   }
   const DisplayLines display = display_lines();
   const StartupWatch::Stage display_stage{display.not_answering, display.unreachable,

@@ -71,7 +71,8 @@ void watch_the_clock() {
   std::unique_lock lock(state->mutex);
   while (!state->stopping) {
     if (state->starting && state->stage) {
-      if (std::chrono::steady_clock::now() >= state->deadline) end_with(state->stage->not_answering);
+      if (std::chrono::steady_clock::now() >= state->deadline)
+        end_with(state->stage->not_answering);
       state->changed.wait_until(lock, state->deadline);
     } else {
       state->changed.wait(lock);
@@ -84,8 +85,8 @@ std::thread watching_thread;
 }  // namespace
 
 void write_program_line(std::string_view program_name, std::string_view line) {
-  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(program_name.size()),
-               program_name.data(), static_cast<int>(line.size()), line.data());
+  std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(program_name.size()), program_name.data(),
+               static_cast<int>(line.size()), line.data());
 }
 
 StartupWatch::StartupWatch(std::string_view program_name) {
@@ -127,10 +128,10 @@ void StartupWatch::finish() {
   }
   state->changed.notify_one();
   for (const HeldMessage& message : held)
-    state->qt_handler(message.type,
-                      QMessageLogContext(message.file, message.line, message.function,
-                                         message.category),
-                      message.text);
+    state->qt_handler(
+        message.type,
+        QMessageLogContext(message.file, message.line, message.function, message.category),
+        message.text);
 }
 
 int StartupWatch::refuse(std::string_view line) {
