@@ -1,14 +1,13 @@
 #!/bin/sh
-# The built program in sessions that cannot show its window as designed, each
-# under a virtual X server of the test's own. Where the window cannot be
-# shown, the program says why in one line on the standard error stream and
-# exits with 1, neither hanging nor crashing:
-#   - an X server that accepts connections and never answers them (stopped);
-#   - a font configuration that leads to no font at all, where every caption
-#     would be drawn as empty boxes.
-# A session with no font configuration at all is not such a case: fontconfig
-# then reads the system's font directory by itself, so the window must open
-# and look exactly as it does with the system's configuration.
+# The built program on a hostile desktop, each case under a virtual X server
+# of the test's own. Where the window cannot be shown, the program says why in
+# one line on the standard error stream and exits with 1, neither hanging for
+# more than its ten seconds' wait nor ended by a signal: one row each below,
+# with what the line must say. Where it can, the window opens readable, and
+# the program goes without what does not answer: the rows after those.
+# A session with no font configuration at all is not a fault: fontconfig then
+# reads the system's font directory by itself, so the window must open and
+# look exactly as it does with the system's configuration.
 # (No display at all, and a display that nothing serves: no_display_test.sh.)
 # Usage: environment_faults_test.sh SERIES-SUM
 set -eu
@@ -17,49 +16,105 @@ program=$1
 . "$(dirname "$0")/../scripts/virtual-display.sh"
 
 program_pid=""
-stopped_server=""
+# Servers the test stops, which would not act on the signal that ends them.
+stopped=""
 cleanup() {
   if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
-  # A stopped server would not act on the signal that ends it.
-  if [ -n "$stopped_server" ]; then kill -CONT "$stopped_server" 2>/dev/null || true; fi
+  for pid in $stopped; do kill -CONT "$pid" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; done
   stop_virtual_display
 }
 mkdir "$work/cache" "$work/empty"
 
-# run_program VARIABLE=VALUE...: runs the program to its end on the virtual
-# display with the given variables, and sets status to its exit status.
-run_program() {
+# The session the program meets: only what a row sets, on the virtual display.
+session="-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE -u DBUS_SESSION_BUS_ADDRESS
+  -u QT_QPA_PLATFORMTHEME -u GTK_THEME -u FONTCONFIG_FILE -u FONTCONFIG_PATH"
+
+# refused DESCRIPTION PATTERN VARIABLE=VALUE...: runs the program to its end
+# with the given variables, which must end in a refusal matching PATTERN.
+refused() {
+  description=$1
+  pattern=$2
+  shift 2
   status=0
-  timeout 60 env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE \
-    XDG_CACHE_HOME="$work/cache" "$@" \
-    "$program" >"$work/out" 2>"$work/err" || status=$?
+  started=$(date +%s)
+  # shellcheck disable=SC2086
+  timeout 60 env $session XDG_RUNTIME_DIR="$work/runtime" XDG_CACHE_HOME="$work/cache" \
+    DISPLAY="$DISPLAY" "$@" "$program" >"$work/out" 2>"$work/err" || status=$?
+  expect_refusal "$description (in $(($(date +%s) - started)) s)" "$pattern"
+}
+
+# font_configuration NAME ELEMENTS: writes a font configuration file of
+# these elements, which fontconfig reads instead of the system's, and prints
+# its name.
+font_configuration() {
+  cat >"$work/$1.conf" <<END
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>$2<cachedir>$work/cache/fontconfig</cachedir></fontconfig>
+END
+  echo "$work/$1.conf"
+}
+
+# fonts_only FAMILY: a font configuration that knows that family's files
+# and no others.
+fonts_only() {
+  directories=$(fc-list -f '%{file}\n' ":family=$1" | xargs -r -n 1 dirname | sort -u |
+    sed 's|.*|<dir>&</dir>|')
+  [ -n "$directories" ] || fail "no font of the family $1 is installed"
+  font_configuration "$1" "$directories"
 }
 
 start_virtual_display
 
-kill -STOP "$virtual_display_pid"
-stopped_server=$virtual_display_pid
-run_program DISPLAY="$DISPLAY"
-kill -CONT "$stopped_server"
-stopped_server=""
-expect_refusal "an X server that does not answer" "does not answer"
+# One that names no font directory.
+refused "a font configuration with no fonts" "no font found" \
+  FONTCONFIG_FILE="$(font_configuration no-fonts "")"
+# Inconsolata has Latin letters and no Cyrillic ones; LKLUG has Sinhala only.
+refused "only a font without Cyrillic" "no font found" FONTCONFIG_FILE="$(fonts_only Inconsolata)"
+refused "only a font without Latin or Cyrillic" "no font found" FONTCONFIG_FILE="$(fonts_only LKLUG)"
+refused "a screen the X server does not have" "cannot connect to X display $DISPLAY.5" \
+  DISPLAY="$DISPLAY.5"
+refused "a Qt platform that does not exist" 'platform "bogus" cannot show a window' \
+  QT_QPA_PLATFORM=bogus
+refused "the framebuffer platform without a framebuffer" 'platform "linuxfb" cannot show a window' \
+  QT_QPA_PLATFORM=linuxfb
+refused "the EGL platform without a graphics device" 'platform "eglfs" cannot show a window' \
+  QT_QPA_PLATFORM=eglfs
+refused "Qt's minimal platform" 'platform "minimal" draws no text' QT_QPA_PLATFORM=minimal
 
-# Fontconfig reads this file instead of the system's, and it names no font
-# directory.
-cat >"$work/no-fonts.conf" <<'EOF'
-<?xml version="1.0"?>
-<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
-<fontconfig></fontconfig>
-EOF
-run_program DISPLAY="$DISPLAY" FONTCONFIG_FILE="$work/no-fonts.conf"
-expect_refusal "a font configuration with no fonts" "no fonts found"
+kill -STOP "$virtual_display_pid"
+stopped=$virtual_display_pid
+refused "an X server that does not answer" "X display $DISPLAY does not answer"
+kill -CONT "$virtual_display_pid"
+stopped=""
+
+# A Wayland compositor that stops once it has started, in a session whose X
+# display works, as desktop sessions set both.
+XDG_RUNTIME_DIR="$work/runtime" weston --backend=headless-backend.so --socket=wayland-test --idle-time=0 --no-config \
+  --log="$work/weston-log" >/dev/null 2>&1 &
+weston_pid=$!
+stopped=$weston_pid
+if wait_for_server Weston "$weston_pid" "$work/weston-log" test -S "$work/runtime/wayland-test"; then
+  kill -STOP "$weston_pid"
+  refused "a Wayland compositor that does not answer" "Wayland display wayland-test does not answer" \
+    WAYLAND_DISPLAY=wayland-test
+else
+  fail "a Wayland compositor that does not answer: Weston did not start"
+fi
+kill -CONT "$weston_pid" 2>/dev/null || true
+kill "$weston_pid" 2>/dev/null || true
+wait "$weston_pid" 2>/dev/null || true
+stopped=""
 
 # window_after_start NAME VARIABLE=VALUE...: starts the program with the given
-# variables, waits for its window and saves a picture of it as NAME.rgb.
+# variables, waits for its window and saves a picture of it as NAME.rgb,
+# with the program's standard error stream as NAME.err.
 window_after_start() {
   name=$1
   shift
-  env XDG_CACHE_HOME="$work/cache" QT_QPA_PLATFORM=xcb "$@" "$program" 2>"$work/$name.err" &
+  # shellcheck disable=SC2086
+  env $session XDG_RUNTIME_DIR="$work/runtime" XDG_CACHE_HOME="$work/cache" \
+    QT_QPA_PLATFORM=xcb "$@" "$program" 2>"$work/$name.err" &
   program_pid=$!
   window=$(wait_for_window Form1) || true
   if [ -z "$window" ]; then
@@ -82,6 +137,92 @@ if [ -s "$work/system.rgb" ] && [ -s "$work/unconfigured.rgb" ]; then
   else
     fail "no font configuration: the window looks different from the system's"
   fi
+fi
+
+# heading_contrast NAME: the contrast ratio, as the accessibility guidelines
+# define it, of the heading's text to its background in the picture NAME.rgb:
+# that of its corner clear of the caption to the pixel most unlike it. A
+# heading that shows no text has 1.
+heading_contrast() {
+  od -An -v -tu1 -w3 "$work/$1.rgb" | awk '
+    function linear(c) { c /= 255; return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ^ 2.4 }
+    function luminance(p) { split(p, c, " "); return 0.2126 * linear(c[1]) + 0.7152 * linear(c[2]) + 0.0722 * linear(c[3]) }
+    { x = (NR - 1) % 312; y = int((NR - 1) / 312) }
+    x >= 8 && x <= 88 && y >= 40 && y <= 80 { pixel[x, y] = $1 " " $2 " " $3 }
+    END {
+      background = pixel[88, 80]
+      split(background, b, " ")
+      farthest = -1
+      for (key in pixel) {
+        split(pixel[key], c, " ")
+        distance = (c[1] - b[1]) ^ 2 + (c[2] - b[2]) ^ 2 + (c[3] - b[3]) ^ 2
+        if (distance > farthest) { farthest = distance; text = pixel[key] }
+      }
+      first = luminance(background); second = luminance(text)
+      if (first < second) { swap = first; first = second; second = swap }
+      printf "%.2f\n", (first + 0.05) / (second + 0.05)
+    }'
+}
+
+# expect_readable_heading NAME DESCRIPTION: the heading in NAME.rgb reads at
+# the 4.5 that body text needs.
+expect_readable_heading() {
+  [ -s "$work/$1.rgb" ] || return 0
+  contrast=$(heading_contrast "$1")
+  if awk -v contrast="$contrast" 'BEGIN { exit !(contrast >= 4.5) }'; then
+    echo "ok: $2: the heading reads at a contrast of $contrast"
+  else
+    fail "$2: the heading's contrast is $contrast"
+  fi
+}
+
+# A font without Cyrillic comes first, as a user may have chosen it: Qt
+# writes the Cyrillic captions in the font it falls back on.
+window_after_start inconsolata-first FONTCONFIG_FILE="$(font_configuration inconsolata-first \
+  '<include>/etc/fonts/fonts.conf</include>
+   <match target="pattern">
+     <edit name="family" mode="prepend" binding="strong"><string>Inconsolata</string></edit>
+   </match>')"
+expect_readable_heading inconsolata-first "a first font without Cyrillic"
+
+# Debian's GTK platform theme under Adwaita's dark variant, whose tooltip
+# text and light colours make the heading's pair.
+window_after_start adwaita-dark QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark
+expect_readable_heading adwaita-dark "the Adwaita dark theme"
+
+# A session bus that accepts connections and never answers: the window
+# opens without it, and one line says so.
+dbus-daemon --session --fork --print-pid=1 --address="unix:path=$work/bus" >"$work/bus-pid"
+bus_pid=$(cat "$work/bus-pid")
+kill -STOP "$bus_pid"
+stopped=$bus_pid
+window_after_start silent-bus DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus"
+if [ -s "$work/silent-bus.rgb" ]; then
+  if [ "$(wc -l <"$work/silent-bus.err")" -eq 1 ] &&
+    grep -q "^series-sum: .*the session bus does not answer" "$work/silent-bus.err"; then
+    echo "ok: a session bus that does not answer: the window opens; $(cat "$work/silent-bus.err")"
+  else
+    fail "a session bus that does not answer: the window opened, but the program wrote:"
+    cat "$work/silent-bus.err" >&2
+  fi
+fi
+kill -CONT "$bus_pid"
+kill "$bus_pid"
+stopped=""
+
+# An X server that goes away under the open window: the program's own line
+# ends the run, not Qt's.
+env $session XDG_RUNTIME_DIR="$work/runtime" XDG_CACHE_HOME="$work/cache" QT_QPA_PLATFORM=xcb \
+  "$program" >"$work/out" 2>"$work/err" &
+program_pid=$!
+if [ -n "$(wait_for_window Form1)" ]; then
+  display=$DISPLAY
+  stop_virtual_display
+  status=0
+  if wait_for_exit "$program_pid"; then wait "$program_pid" || status=$?; else status=124; fi
+  expect_refusal "the X server going away under the window" "connection to X display $display broke"
+else
+  fail "the X server going away: no window titled Form1 appeared"
 fi
 
 exit_if_failed

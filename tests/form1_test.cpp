@@ -137,6 +137,36 @@ TEST(Form1, ScreenReadersReadTheCaptionsAndTheResult) {
   EXPECT_EQ(accessible_name(form.label("Label2")), result);
 }
 
+// Qt's AT-SPI bridge says "frame" for the window role and "filler" for the
+// client role of a plain widget.
+TEST(Form1, ScreenReadersMeetAFrameWithTheControlsInsideAndAPressableButton) {
+  ReportedErrors errors;
+  Form1 form(QLocale::c(), errors.events);
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  EXPECT_EQ(window->text(QAccessible::Name), "Form1");
+  ASSERT_EQ(window->childCount(), 3);
+  const struct {
+    QAccessible::Role role;
+    QString name;
+  } children[] = {
+      {QAccessible::StaticText, QStringLiteral("Сумма бесконечного ряда")},
+      {QAccessible::StaticText, QString()},
+      {QAccessible::Button, QStringLiteral("Вычислить")},
+  };
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(window->child(i)->role(), children[i].role) << i;
+    EXPECT_EQ(window->child(i)->text(QAccessible::Name), children[i].name) << i;
+    EXPECT_EQ(window->child(i)->parent(), window) << i;
+  }
+  QAccessibleActionInterface* actions = window->child(2)->actionInterface();
+  ASSERT_NE(actions, nullptr);
+  ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  // The press is an animated click, which ends on a timer.
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.label("Label2").text() == result; }, 30'000));
+}
+
 TEST(Form1, EveryCaptionFitsWholeWordsInTheFontUsed) {
   const QFont application_font = QApplication::font();
   const auto pixel_font = [&](int pixel_size) {

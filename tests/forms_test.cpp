@@ -152,6 +152,45 @@ void expect_face(const QImage& image, const QColor& face, const std::string& con
         << context << " at " << point.x() << "," << point.y();
 }
 
+// The heading's colours under a dark scheme, as Adwaita's dark variant sets
+// them: the tooltip text dark grey, the light colour black (2.4 to 1 apart).
+TEST(Form, ColourPairsFromADarkSchemeStayReadableAndFixedColoursStayAsDesigned) {
+  const QColor dark_grey(75, 75, 75);
+  const QColor black(0, 0, 0);
+  const QColor white(255, 255, 255);
+  const QPalette original = QApplication::palette();
+  QPalette dark = original;
+  dark.setColor(QPalette::ToolTipText, dark_grey);
+  dark.setColor(QPalette::Light, black);
+  QApplication::setPalette(dark);
+
+  const Colour scheme_text = Colour::system(SystemColour::info_text);
+  const Colour scheme_background = Colour::system(SystemColour::button_highlight);
+  const struct {
+    const char* what;
+    Colour background;
+    Colour text;
+    QColor expected_background;
+    QColor expected_text;
+  } cases[] = {
+      {"both from the scheme", scheme_text, scheme_background, dark_grey, white},
+      {"a fixed background", Colour::rgb(0, 0, 0), scheme_background, black, black},
+      {"a fixed text colour", scheme_text, Colour::rgb(80, 80, 80), dark_grey, QColor(80, 80, 80)},
+  };
+  for (const auto& each : cases) {
+    const ControlDesign controls[] = {
+        {ControlKind::label, "Heading", "Text", 120, 120, 1200, 600, each.background, each.text, 0},
+    };
+    const WindowDesign design{"Dark",  "Dark", 2400, 1500, Colour::standard(), Colour::standard(),
+                              controls};
+    Form form(design, ignoring_errors);
+    const QPalette palette = form.label("Heading").palette();
+    EXPECT_EQ(palette.color(QPalette::Window), each.expected_background) << each.what;
+    EXPECT_EQ(palette.color(QPalette::WindowText), each.expected_text) << each.what;
+  }
+  QApplication::setPalette(original);
+}
+
 TEST(Button, TheFaceShowsItsColourInEveryStyle) {
   Form form(sample_design, ignoring_errors);
   for (const QString& style_name : QStyleFactory::keys()) {

@@ -8,11 +8,15 @@
 # closes: built with the sanitizers, the program then shows at its exit that
 # a long session leaks nothing, LeakSanitizer turning any leak into a
 # non-zero exit code.
-# Usage: real_window_test.sh SERIES-SUM SEND-WINDOW-CLOSE [CLICKS]
+# With ENDING "destroy", another client destroys the window instead, as
+# `xdotool windowclose` does, and the program must end with 0 as on a close
+# rather than run on without a window.
+# Usage: real_window_test.sh SERIES-SUM SEND-WINDOW-CLOSE [CLICKS [ENDING]]
 set -eu
 program=$1
 send_window_close=$2
 clicks=${3:-1}
+ending=${4:-close}
 . "$(dirname "$0")/shell_test_support.sh"
 . "$(dirname "$0")/../scripts/virtual-display.sh"
 
@@ -60,15 +64,13 @@ if [ "$clicks" -gt 1 ]; then
     fail "the result label changed on a later click"
 fi
 
-"$send_window_close" "$window" || fail "could not ask the window to close"
-attempts=0
-while kill -0 "$program_pid" 2>/dev/null && [ "$attempts" -lt 100 ]; do
-  attempts=$((attempts + 1))
-  sleep 0.1
-done
-kill -0 "$program_pid" 2>/dev/null && fail "the program did not end when its window closed"
+case "$ending" in
+  close) "$send_window_close" "$window" || fail "could not ask the window to close" ;;
+  destroy) xdotool windowclose "$window" || fail "could not destroy the window" ;;
+esac
+wait_for_exit "$program_pid" || fail "the program did not end when its window went ($ending)"
 status=0
 wait "$program_pid" || status=$?
 program_pid=""
 [ "$status" -eq 0 ] || fail "the program ended with exit code $status"
-echo "ok: Form1 opened at $size, $clicks click(s) gave the result, closing ended with 0"
+echo "ok: Form1 opened at $size, $clicks click(s) gave the result, the window's end ($ending) ended the run with 0"

@@ -40,6 +40,17 @@ exit_if_failed() {
   [ "$failures" -eq 0 ] || exit 1
 }
 
+# wait_for_exit PID: waits, thirty seconds at the most, for the process to
+# end; returns 1 if it is still running then.
+wait_for_exit() {
+  attempts=0
+  while kill -0 "$1" 2>/dev/null; do
+    [ "$attempts" -lt 300 ] || return 1
+    attempts=$((attempts + 1))
+    sleep 0.1
+  done
+}
+
 # expect_refusal DESCRIPTION PATTERN: the run of the program just made, with
 # its exit status in status and its output in $work/out and $work/err, ended
 # as the program must where it cannot show its window: with 1, one line on

@@ -33,6 +33,8 @@ class Colour {
   static constexpr Colour system(SystemColour colour) { return Colour(colour); }
 
   constexpr bool is_standard() const { return std::holds_alternative<Standard>(value_); }
+  // Standard and desktop colours come from the user's colour scheme.
+  constexpr bool is_from_scheme() const { return !std::holds_alternative<Rgb>(value_); }
 
   // The colour to paint with. A standard colour is the palette's colour for
   // standard_role, the role the control itself would paint with.

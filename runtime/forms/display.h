@@ -1,20 +1,60 @@
 #pragma once
 
+#include <QString>
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 
+class QAbstractNativeEventFilter;
+class QWidget;
+
 namespace runtime::forms {
 
-// Why this session cannot show a window, as one line of text, or nothing
-// when it can.
-//
-// Qt ends the process outright when no platform it tries can reach a display,
-// so the program asks before starting Qt: it tries the platforms Qt would try,
-// in the same order (those named by QT_QPA_PLATFORM, or else Wayland when the
-// session has one and X when DISPLAY is set), and connects to each display the
-// way Qt would. An X server that takes more than ten seconds to answer counts
-// as not answering, where Qt would wait for it for ever. A platform that needs
-// no display, such as offscreen, is taken as available.
-std::optional<std::string> display_problem();
+// What the program needs to know about the desktop session it starts in, and
+// the little it must do there that Qt does not. On X11 and Wayland systems
+// this knows the displays and the session bus; elsewhere Qt's own platform
+// answers for all of it, and each function does nothing.
+
+// Why no display can even be tried, as one line of text, or nothing when one
+// can. It reads the session's variables only and connects to nothing: on X11
+// and Wayland systems it finds that neither DISPLAY nor WAYLAND_DISPLAY is
+// set, nor a platform named by QT_QPA_PLATFORM.
+std::optional<std::string> display_missing();
+
+// What to say when Qt, connecting to the session's display, waits for ever
+// or gives up.
+struct DisplayLines {
+  // The display that Qt is connecting to does not answer.
+  std::string not_answering;
+  // No platform Qt tried could reach its display.
+  std::string unreachable;
+};
+
+// The lines for the display Qt will connect to. Qt tries the platforms named
+// by QT_QPA_PLATFORM, or else Wayland when the session has one and X when
+// DISPLAY is set, in that order; the one it waits on is the first whose
+// display accepts connections.
+DisplayLines display_lines();
+
+// Whether the session bus answers within limit. It serves screen readers
+// only, so a bus that does not answer must not keep the window from opening:
+// then without_session_bus() keeps Qt from waiting on it. True when there is
+// no bus to ask.
+bool session_bus_answers(std::chrono::milliseconds limit);
+void without_session_bus();
+
+// Whether a message of Qt's says that the connection to the display broke,
+// after which Qt would end the process with its own English line.
+bool tells_display_lost(const QString& message);
+
+// The line that says the connection to the display broke.
+std::string display_lost_line();
+
+// Closes window when another client destroys it behind Qt's back, as one
+// can on X, where Qt would otherwise go on running without it. The watch
+// lasts as long as what is returned; elsewhere nothing is needed, and
+// nothing is returned.
+std::unique_ptr<QAbstractNativeEventFilter> close_when_destroyed_by_others(QWidget& window);
 
 }  // namespace runtime::forms

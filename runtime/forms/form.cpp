@@ -1,5 +1,7 @@
 #include "runtime/forms/form.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -26,7 +28,12 @@ void set_colours(QWidget& widget, const Colour& background, const Colour& text,
   const QPalette desktop = QApplication::palette(&widget);
   const QColor background_colour = background.resolve(desktop, background_role);
   QColor text_colour = text.resolve(desktop, text_role);
-  if (text.is_standard()) text_colour = readable_text_colour(text_colour, background_colour);
+  // A colour scheme is made for its standard pairs, not for every pair of its
+  // colours a design can name: under a dark scheme, the info text on the
+  // button highlight reads at 2.4. Only a pair with a fixed colour in it is
+  // kept as designed.
+  if (text.is_standard() || (text.is_from_scheme() && background.is_from_scheme()))
+    text_colour = readable_text_colour(text_colour, background_colour);
 
   QPalette palette = widget.palette();
   palette.setColor(background_role, background_colour);
@@ -91,10 +98,28 @@ QFont caption_font(const QFont& base, const std::vector<CaptionPlace>& places,
   return font;
 }
 
+bool draws(const QFontMetrics& metrics, const QString& text) {
+  const QList<uint> characters = text.toUcs4();
+  return std::all_of(characters.begin(), characters.end(), [&](uint character) {
+    return QChar::isSpace(character) || metrics.inFontUcs4(character);
+  });
+}
+
+// Qt's own accessible widget for a plain QWidget is a "filler", a part of
+// some window; Qt gives the role of a window only to its main windows and
+// dialogs.
+QAccessibleInterface* form_accessible(const QString&, QObject* object) {
+  if (auto* form = dynamic_cast<Form*>(object))
+    return new QAccessibleWidget(form, QAccessible::Window);
+  return nullptr;
+}
+
 }  // namespace
 
 Form::Form(const WindowDesign& design, const EventDelivery& events) : events_(events) {
   const QString caption = from_utf8(design.caption);
+  static const bool accessible_as_window = (QAccessible::installFactory(form_accessible), true);
+  static_cast<void>(accessible_as_window);
   setObjectName(from_utf8(design.name));
   setWindowTitle(caption);
   setAccessibleName(caption);
@@ -119,6 +144,10 @@ Form::Form(const WindowDesign& design, const EventDelivery& events) : events_(ev
   }
 
   setFont(caption_font(QApplication::font(this), captions, this));
+  const QFontMetrics metrics(font(), this);
+  can_draw_its_texts_ = draws(metrics, caption) &&
+                        std::all_of(captions.begin(), captions.end(),
+                                    [&](const auto& place) { return draws(metrics, place.text); });
 
   std::stable_sort(tab_order.begin(), tab_order.end(),
                    [](const auto& left, const auto& right) { return left.first < right.first; });
@@ -136,6 +165,10 @@ Widget& Form::control(std::string_view name) {
     if (Widget* const* widget = std::get_if<Widget*>(&found->second)) return **widget;
   }
   raise_error(ErrorKind::call_failed, name);
+}
+
+bool Form::can_draw_its_texts() const {
+  return can_draw_its_texts_;
 }
 
 Label& Form::label(std::string_view name) {

@@ -22,6 +22,9 @@ namespace runtime::forms {
 // (no larger than the application's) at which each caption fits inside its
 // control without a word running past an edge.
 //
+// Screen readers meet the window as an application's main window, a frame,
+// with its controls inside it.
+//
 // The controls that can take the focus follow the tab indices of the design,
 // and the first of them has the focus when the window opens.
 class Form : public QWidget {
@@ -33,6 +36,11 @@ class Form : public QWidget {
   // raises call_failed, with the name as the source.
   Label& label(std::string_view name);
   Button& button(std::string_view name);
+
+  // Whether the fonts Qt has can draw every character of the window's title
+  // and captions, with the fonts Qt falls back on where the window's own font
+  // has no glyph. Where none can, Qt draws nothing or an empty box.
+  bool can_draw_its_texts() const;
 
  protected:
   // Has handler run, through the event delivery, on each click of the named
@@ -46,6 +54,7 @@ class Form : public QWidget {
   Widget& control(std::string_view name);
 
   const EventDelivery& events_;
+  bool can_draw_its_texts_ = true;
   std::map<std::string, Control, std::less<>> controls_;
 };
 

@@ -1,20 +1,29 @@
 #include "runtime/forms/program.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
-#include <QFontInfo>
 #include <QIcon>
 #include <QPixmap>
+#include <QTimer>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "runtime/forms/display.h"
 #include "runtime/forms/qt_text.h"
+#include "runtime/forms/startup_watch.h"
 
 namespace runtime::forms {
 namespace {
+
+using namespace std::chrono_literals;
+
+// Setting up a connection to a display server takes milliseconds, even across
+// a slow network. A server that has stopped or hung accepts the connection
+// and never answers, and Qt would wait for it for ever.
+constexpr std::chrono::milliseconds display_answer_limit = 10s;
+// The session bus serves screen readers only: the window opens without it
+// rather than wait long.
+constexpr std::chrono::milliseconds session_bus_answer_limit = 2s;
 
 QIcon icon_from_pictures(std::span<const char* const* const> pictures) {
   QIcon icon;
@@ -23,57 +32,47 @@ QIcon icon_from_pictures(std::span<const char* const* const> pictures) {
   return icon;
 }
 
-// When fontconfig finds no font at all, Qt falls back to a stand-in that
-// draws every character as an empty box and has no family name, and the
-// window would open with captions and a result nobody can read. A missing
-// configuration file is not that case: fontconfig then reads the system's
-// font directory by itself.
-bool fonts_available() {
-  return !QFontInfo(QApplication::font()).family().isEmpty();
-}
-
-// Says in one line on the standard error stream why the program cannot run,
-// and gives the exit code for that.
-int refuse(const std::string& program_name, std::string_view reason) {
-  std::fprintf(stderr, "%s: %.*s\n", program_name.c_str(), static_cast<int>(reason.size()),
-               reason.data());
-  return error_exit_code;
-}
-
-// Qt 6.4's Wayland platform can deadlock as it shuts its connection down:
-// its event thread waits for a read that the main thread, waiting for that
-// thread to finish, never makes. The window is gone by then and the run's
-// outcome known, so a shut-down that takes longer than this ends the process
-// with that outcome. A shut-down that works takes a fraction of a second,
-// even under the sanitizers on a loaded machine.
-constexpr std::chrono::seconds shut_down_limit{10};
-
-void end_by_force_if_shut_down_hangs(const std::string& program_name, int exit_code) {
-  std::thread([program_name, exit_code] {
-    std::this_thread::sleep_for(shut_down_limit);
-    std::fprintf(stderr, "%s: %s\n", program_name.c_str(),
-                 "завершение зависло, программа закрыта принудительно "
-                 "(shutting down hung; the program was ended)");
-    std::_Exit(exit_code);
-  }).detach();
+// Why the window's texts cannot be drawn, or nothing when they can. When
+// fontconfig finds no font at all, Qt falls back to a stand-in that draws
+// every character as an empty box; with fonts that lack the window's
+// alphabets, it draws nothing; and Qt's minimal platform has no fonts
+// whatever the machine has. A missing configuration file is not such a case:
+// fontconfig then reads the system's font directory by itself.
+std::optional<std::string> fonts_problem(const Form& window) {
+  if (window.can_draw_its_texts()) return std::nullopt;
+  if (QGuiApplication::platformName() == QLatin1String("minimal"))
+    return "платформа Qt «minimal» не рисует текст (Qt's platform \"minimal\" draws no text)";
+  return "не найдено шрифта, которым можно написать текст окна "
+         "(no font found that can draw the window's text)";
 }
 
 }  // namespace
 
 int run_program(const ProjectDescription& project) {
-  const std::string program_name(project.name);
-  if (const std::optional<std::string> problem = display_problem())
-    return refuse(program_name, *problem);
+  if (const std::optional<std::string> missing = display_missing()) {
+    write_program_line(project.name, *missing);
+    return error_exit_code;
+  }
+  StartupWatch watch(project.name);
+  // Before Qt starts: Qt and the libraries it loads may ask for the bus from
+  // any thread once it runs.
+  if (!session_bus_answers(session_bus_answer_limit)) {
+    without_session_bus();
+    write_program_line(project.name,
+                       "сеансовая шина D-Bus не отвечает, окно открывается без неё "
+                       "(the session bus does not answer: the window opens without it, "
+                       "unseen by screen readers)");
+  }
+  const DisplayLines display = display_lines();
+  const StartupWatch::Stage display_stage{display.not_answering, display.unreachable,
+                                          display_answer_limit};
+  watch.enter(display_stage);
 
   // QApplication keeps argc and argv for as long as it lives.
-  std::string argument_zero = program_name;
+  std::string argument_zero(project.name);
   int argument_count = 1;
   char* arguments[] = {argument_zero.data(), nullptr};
   QApplication application(argument_count, arguments);
-  if (!fonts_available())
-    return refuse(program_name,
-                  "не найдено ни одного шрифта, текст окна нельзя показать "
-                  "(no fonts found: the window's text cannot be shown)");
   QApplication::setApplicationName(from_utf8(project.name));
   QApplication::setApplicationVersion(from_utf8(project.version));
   QApplication::setDesktopFileName(from_utf8(project.desktop_file_name));
@@ -81,19 +80,33 @@ int run_program(const ProjectDescription& project) {
   const QIcon icon = icon_from_pictures(project.icon_pictures);
   QApplication::setWindowIcon(icon);
 
+  // Making the window starts Qt's accessibility, which asks the session bus
+  // whether a screen reader listens.
+  watch.enter({"сеансовая шина D-Bus не отвечает (the session bus does not answer)",
+               display.unreachable, display_answer_limit});
   const ErrorReporter reporter = message_box_reporter(from_utf8(project.title));
   const EventDelivery events(reporter);
   std::unique_ptr<Form> startup;
   try {
     startup = project.create_startup_form(QLocale::system(), events);
   } catch (const RuntimeError& error) {
+    watch.finish();
     reporter(error);
     return error_exit_code;
   }
+  if (const std::optional<std::string> problem = fonts_problem(*startup))
+    return watch.refuse(*problem);
+
+  // Showing the window creates it on the display, and the first turn of the
+  // event loop sends it there.
+  watch.enter(display_stage);
   startup->setWindowIcon(icon);
   startup->show();
+  const std::unique_ptr<QAbstractNativeEventFilter> destruction_watch =
+      close_when_destroyed_by_others(*startup);
+  QTimer::singleShot(0, [&watch] { watch.finish(); });
   const int exit_code = QApplication::exec();
-  end_by_force_if_shut_down_hangs(program_name, exit_code);
+  watch.watch_shut_down(exit_code);
   return exit_code;
 }
 

@@ -32,14 +32,18 @@ struct ProjectDescription {
 };
 
 // Runs a program: creates the application with the program's identity, shows
-// the start-up window and runs the event loop until the window is closed.
-// Returns the exit code: 0 after the window was closed, error_exit_code after
-// a run-time error ended the run, or when no display can be reached or no
-// font found to write the window's text in, which is said in one line on the
-// standard error stream. Should Qt's shut-down hang once the event loop has
-// ended, the process ends with that code ten seconds later, saying so in one
-// line. The program takes no command line, and Qt is given the program's name
-// only.
+// the start-up window and runs the event loop until the window is closed, or
+// destroyed by another client. Returns the exit code: 0 after the window went,
+// error_exit_code after a run-time error ended the run. Where the window
+// cannot be shown, because no display can be reached, its server does not
+// answer within ten seconds, Qt's platform cannot show a window or no font can
+// draw the window's texts, the program says so in one line on the standard
+// error stream and the exit code is error_exit_code; the same holds when the
+// connection to the display breaks later. A session bus that does not answer
+// is left out, which one line says. Should Qt's shut-down hang once the event
+// loop has ended, the process ends with the run's exit code ten seconds later,
+// saying so in one line. The program takes no command line, and Qt is given
+// the program's name only.
 int run_program(const ProjectDescription& project);
 
 }  // namespace runtime::forms

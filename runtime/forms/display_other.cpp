@@ -1,0 +1,38 @@
+#include <QAbstractNativeEventFilter>
+
+#include "runtime/forms/display.h"
+
+// Where Qt's platform is neither X11 nor Wayland, it finds its display by
+// itself; the start-up watch still bounds the wait and words a failure, in
+// lines that name no display.
+namespace runtime::forms {
+
+std::optional<std::string> display_missing() {
+  return std::nullopt;
+}
+
+DisplayLines display_lines() {
+  return {"дисплей не отвечает (the display does not answer)",
+          "не удаётся подключиться к дисплею (cannot connect to the display)"};
+}
+
+bool session_bus_answers(std::chrono::milliseconds) {
+  return true;
+}
+
+void without_session_bus() {
+}
+
+bool tells_display_lost(const QString&) {
+  return false;
+}
+
+std::string display_lost_line() {
+  return "связь с дисплеем прервана (the connection to the display broke)";
+}
+
+std::unique_ptr<QAbstractNativeEventFilter> close_when_destroyed_by_others(QWidget&) {
+  return nullptr;
+}
+
+}  // namespace runtime::forms

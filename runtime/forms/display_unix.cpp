@@ -1,0 +1,281 @@
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <xcb/xproto.h>
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QWidget>
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "runtime/forms/display.h"
+
+namespace runtime::forms {
+namespace {
+
+std::string_view environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string_view() : std::string_view(value);
+}
+
+std::vector<std::string> platforms_qt_would_try() {
+  std::vector<std::string> platforms;
+  const std::string_view chosen = environment("QT_QPA_PLATFORM");
+  if (!chosen.empty()) {
+    // "name:option,option;name2": the names, in order, without their options.
+    std::string_view rest = chosen;
+    while (!rest.empty()) {
+      const std::string_view entry = rest.substr(0, rest.find(';'));
+      rest.remove_prefix(std::min(rest.size(), entry.size() + 1));
+      const std::string_view name = entry.substr(0, entry.find(':'));
+      if (!name.empty()) platforms.emplace_back(name);
+    }
+    return platforms;
+  }
+  if (!environment("WAYLAND_DISPLAY").empty() || environment("XDG_SESSION_TYPE") == "wayland")
+    platforms.emplace_back("wayland");
+  if (!environment("DISPLAY").empty()) platforms.emplace_back("xcb");
+  return platforms;
+}
+
+bool is_wayland(const std::string& platform) {
+  return platform.starts_with("wayland");
+}
+
+// A compositor listens on a socket named by WAYLAND_DISPLAY (wayland-0 by
+// default), relative to XDG_RUNTIME_DIR unless the name is a path.
+std::string wayland_display() {
+  const std::string_view display = environment("WAYLAND_DISPLAY");
+  return display.empty() ? "wayland-0" : std::string(display);
+}
+
+std::optional<std::string> wayland_socket_path() {
+  const std::string display = wayland_display();
+  if (display.front() == '/') return display;
+  const std::string_view runtime_directory = environment("XDG_RUNTIME_DIR");
+  if (runtime_directory.empty()) return std::nullopt;
+  return std::string(runtime_directory) + "/" + display;
+}
+
+// A socket that accepts or refuses at once: a connection to a full backlog
+// counts as accepted, as it is one that would wait.
+int connect_unix_socket(const std::string& path, bool abstract) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::size_t offset = abstract ? 1 : 0;
+  if (path.size() + offset >= sizeof address.sun_path) return -1;
+  std::memcpy(address.sun_path + offset, path.data(), path.size());
+  const int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (descriptor < 0) return -1;
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset +
+                                             path.size() + (abstract ? 0 : 1));
+  if (connect(descriptor, reinterpret_cast<const sockaddr*>(&address), length) == 0 ||
+      errno == EAGAIN || errno == EINPROGRESS)
+    return descriptor;
+  close(descriptor);
+  return -1;
+}
+
+bool wayland_display_accepts() {
+  const std::optional<std::string> path = wayland_socket_path();
+  if (!path) return false;
+  const int descriptor = connect_unix_socket(*path, false);
+  if (descriptor < 0) return false;
+  close(descriptor);
+  return true;
+}
+
+std::string not_answering_line(const std::string& platform) {
+  if (platform == "xcb") {
+    const std::string display(environment("DISPLAY"));
+    return "X-дисплей " + display + " не отвечает (X display " + display + " does not answer)";
+  }
+  if (is_wayland(platform)) {
+    const std::string display = wayland_display();
+    return "Wayland-дисплей " + display + " не отвечает (Wayland display " + display +
+           " does not answer)";
+  }
+  return "платформа Qt «" + platform + "» не отвечает (Qt's platform \"" + platform +
+         "\" does not answer)";
+}
+
+std::string unreachable_line(const std::string& platform) {
+  if (platform == "xcb") {
+    const std::string display(environment("DISPLAY"));
+    return "не удаётся подключиться к X-дисплею " + display + " (cannot connect to X display " +
+           display + ")";
+  }
+  if (is_wayland(platform)) {
+    const std::string display = wayland_display();
+    return "не удаётся подключиться к Wayland-дисплею " + display +
+           " (cannot connect to Wayland display " + display + ")";
+  }
+  return "платформа Qt «" + platform + "» не может показать окно (Qt's platform \"" + platform +
+         "\" cannot show a window here)";
+}
+
+// The session bus's address, as libdbus reads it: entries separated by
+// semicolons, each a transport and its key=value options, with bytes outside
+// a small set written as %XX. Only the Unix socket transports are checked.
+struct BusSocket {
+  std::string path;
+  bool abstract;
+};
+
+std::string unescape(std::string_view value) {
+  std::string text;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '%' && i + 2 < value.size()) {
+      text +=
+          static_cast<char>(std::strtol(std::string(value.substr(i + 1, 2)).c_str(), nullptr, 16));
+      i += 2;
+    } else {
+      text += value[i];
+    }
+  }
+  return text;
+}
+
+std::optional<BusSocket> session_bus_socket() {
+  std::string_view rest = environment("DBUS_SESSION_BUS_ADDRESS");
+  const std::string_view entry = rest.substr(0, rest.find(';'));
+  if (!entry.starts_with("unix:")) return std::nullopt;
+  std::string_view options = entry.substr(5);
+  while (!options.empty()) {
+    const std::string_view option = options.substr(0, options.find(','));
+    options.remove_prefix(std::min(options.size(), option.size() + 1));
+    if (option.starts_with("path=")) return BusSocket{unescape(option.substr(5)), false};
+    if (option.starts_with("abstract=")) return BusSocket{unescape(option.substr(9)), true};
+  }
+  return std::nullopt;
+}
+
+bool wait_until_readable(int descriptor, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd watched{descriptor, POLLIN, 0};
+    const int ready = poll(&watched, 1, static_cast<int>(left.count()));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+  }
+}
+
+std::string hexadecimal(std::string_view text) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (const char character : text) {
+    hex += digits[static_cast<unsigned char>(character) >> 4];
+    hex += digits[static_cast<unsigned char>(character) & 0xf];
+  }
+  return hex;
+}
+
+// Watches X events for the destruction of one window.
+class DestructionWatch : public QAbstractNativeEventFilter {
+ public:
+  explicit DestructionWatch(QWidget& window) : window_(&window) {}
+
+  bool nativeEventFilter(const QByteArray& event_type, void* message, qintptr*) override {
+    if (event_type != "xcb_generic_event_t" || window_.isNull()) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    // The top bit marks an event that another client sent.
+    if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY) return false;
+    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
+    if (window_->internalWinId() != 0 && destroyed->window == window_->internalWinId())
+      window_->close();
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> window_;
+};
+
+}  // namespace
+
+std::optional<std::string> display_missing() {
+  if (!platforms_qt_would_try().empty()) return std::nullopt;
+  return "нет дисплея: не заданы ни DISPLAY, ни WAYLAND_DISPLAY "
+         "(no display: neither DISPLAY nor WAYLAND_DISPLAY is set)";
+}
+
+DisplayLines display_lines() {
+  const std::vector<std::string> platforms = platforms_qt_would_try();
+  DisplayLines lines;
+  for (const std::string& platform : platforms) {
+    if (!lines.unreachable.empty()) lines.unreachable += "; ";
+    lines.unreachable += unreachable_line(platform);
+  }
+  // Qt goes on to the next platform only where a Wayland display refuses
+  // the connection at once.
+  const auto waited_on =
+      std::find_if(platforms.begin(), platforms.end(), [](const std::string& platform) {
+        return !is_wayland(platform) || wayland_display_accepts();
+      });
+  if (waited_on != platforms.end()) lines.not_answering = not_answering_line(*waited_on);
+  return lines;
+}
+
+bool session_bus_answers(std::chrono::milliseconds limit) {
+  const std::optional<BusSocket> bus = session_bus_socket();
+  if (!bus) return true;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  const int descriptor = connect_unix_socket(bus->path, bus->abstract);
+  // A bus that refuses is no wait: libdbus and Qt give up on it at once.
+  if (descriptor < 0) return true;
+  // The start of the bus's authentication: a nul byte, then a request to be
+  // known by the user id, which the bus answers with one line.
+  const std::string request =
+      std::string(1, '\0') + "AUTH EXTERNAL " + hexadecimal(std::to_string(getuid())) + "\r\n";
+  bool answered = false;
+  if (send(descriptor, request.data(), request.size(), MSG_NOSIGNAL) ==
+          static_cast<ssize_t>(request.size()) &&
+      wait_until_readable(descriptor, deadline)) {
+    char reply[64];
+    answered = recv(descriptor, reply, sizeof reply, 0) > 0;
+  }
+  close(descriptor);
+  return answered;
+}
+
+void without_session_bus() {
+  // An address of no transport libdbus knows: every connection fails at once,
+  // and Qt's accessibility goes without the bus.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "none:", 1);
+}
+
+bool tells_display_lost(const QString& message) {
+  return message.startsWith(QLatin1String("The X11 connection broke")) ||
+         message.startsWith(QLatin1String("The Wayland connection broke"));
+}
+
+std::string display_lost_line() {
+  if (is_wayland(QGuiApplication::platformName().toStdString())) {
+    const std::string display = wayland_display();
+    return "связь с Wayland-дисплеем " + display + " прервана (the connection to Wayland display " +
+           display + " broke)";
+  }
+  const std::string display(environment("DISPLAY"));
+  return "связь с X-дисплеем " + display + " прервана (the connection to X display " + display +
+         " broke)";
+}
+
+std::unique_ptr<QAbstractNativeEventFilter> close_when_destroyed_by_others(QWidget& window) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+  auto watch = std::make_unique<DestructionWatch>(window);
+  QCoreApplication::instance()->installNativeEventFilter(watch.get());
+  return watch;
+}
+
+}  // namespace runtime::forms
