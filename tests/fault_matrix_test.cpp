@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <cfenv>
 #include <cfloat>
 #include <cstdint>
 #include <functional>
@@ -83,6 +84,14 @@ TEST(FaultMatrix, EveryRunTimeErrorEndsTheRunWithOneReportAndTheResultKept) {
       {"f divides by zero in doubles: 1/0", returns_after(1.0, 0.0, std::divides<>()),
        first_faulty_term, ErrorKind::floating_point, 16, ""},
       {"f overflows a double: DBL_MAX * 2", returns_after(DBL_MAX, 2.0, std::multiplies<>()),
+       first_faulty_term, ErrorKind::floating_point, 16, ""},
+      // feraiseexcept sets the overflow flag of the x87 unit alone, as a
+      // routine working in x87 arithmetic would; the SSE flags stay clear.
+      {"f raises only the x87 overflow flag",
+       [](Form1& form, const TermIndex& n) {
+         std::feraiseexcept(FE_OVERFLOW);
+         return form.Form1::f(n);
+       },
        first_faulty_term, ErrorKind::floating_point, 16, ""},
       {"f returns the integer 0, the divisor of the term",
        [](Form1&, const TermIndex&) { return Variant::from_int16(0); }, first_faulty_term,
