@@ -5,6 +5,7 @@
 
 #include "runtime/core/fp_flags.h"
 #include "series/caption.h"
+#include "series/factorial.h"
 #include "series/summation.h"
 
 namespace {

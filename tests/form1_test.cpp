@@ -13,7 +13,7 @@
 #include "runtime/core/error.h"
 #include "runtime/core/variant.h"
 #include "runtime/forms/event_delivery.h"
-#include "series/factorial.h"
+#include "series/term_index.h"
 #include "tests/form1_test_support.h"
 #include "tests/qt_test_support.h"
 

@@ -12,7 +12,7 @@
 
 #include "runtime/core/variant.h"
 #include "runtime/forms/event_delivery.h"
-#include "series/factorial.h"
+#include "series/term_index.h"
 #include "tests/test_support.h"
 #include "window/form1.h"
 

@@ -2,6 +2,7 @@
 
 #include "runtime/core/fp_flags.h"
 #include "series/caption.h"
+#include "series/factorial.h"
 #include "series/summation.h"
 
 namespace window {
@@ -69,11 +70,12 @@ runtime::Variant Form1::f(const series::TermIndex& n) {
 }
 
 void Form1::command1_click() {
-  const series::Summation run =
+  const series::Summation summation =
       series::sum_series([this](const series::TermIndex& n) { return f(n); });
   runtime::forms::Label& result = label("Label2");
-  result.set_caption(
-      series::build_caption(run.running_sum, run.term_index, locale_.decimalPoint().toStdString()));
+  result.set_caption(series::build_caption(summation.running_sum, summation.term_index,
+                                           locale_.decimalPoint().toStdString()));
+  // Leave the flags clear for what runs next, as the event delivery left them for this handler.
   runtime::clear_floating_point_flags();
 }
 
