@@ -17,6 +17,7 @@
 #include "runtime/forms/design.h"
 #include "runtime/forms/event_delivery.h"
 #include "runtime/forms/form.h"
+#include "runtime/forms/program.h"
 #include "tests/qt_test_support.h"
 #include "tests/test_support.h"
 

@@ -57,8 +57,9 @@ int run_program(const ProjectDescription& project) {
   QApplication::setApplicationVersion(from_utf8(project.version));
   QApplication::setDesktopFileName(from_utf8(project.desktop_file_name));
   // No display name is set: X would add it to every window title.
-  const QIcon icon = icon_from_pictures(project.icon_pictures);
-  QApplication::setWindowIcon(icon);
+  // Set once for every window: the start-up window and each report have no
+  // icon of their own, and so show the application's.
+  QApplication::setWindowIcon(icon_from_pictures(project.icon_pictures));
 
   const ErrorReporter reporter = message_box_reporter(from_utf8(project.title));
   const EventDelivery events(reporter);
@@ -69,7 +70,6 @@ int run_program(const ProjectDescription& project) {
     reporter(error);
     return error_exit_code;
   }
-  startup->setWindowIcon(icon);
   startup->show();
   return QApplication::exec();
 }
