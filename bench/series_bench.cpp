@@ -59,8 +59,8 @@ BENCHMARK(BM_RawDoubleLoop);
 
 // The arithmetic and exactly the flag reads the summation's tests need: the
 // SSE flags at every test point, and the x87 status word wherever code that
-// may use it has run, which is before the first term (anything before the
-// run) and after each addition (the factorial routine ran, and it may be
+// may use it has run, which is before the first term (whatever ran before the
+// summation) and after each addition (the factorial routine ran, and it may be
 // anyone's). Every test point thus reads both; this is the floor for the
 // checked summation.
 void BM_ChecksFloor(benchmark::State& state) {

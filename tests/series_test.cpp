@@ -86,7 +86,7 @@ TEST_F(Summation, FailsWithTheFloatingPointErrorWhenAFlagIsAlreadyRaised) {
     EXPECT_RAISES(series::sum_series(counting_f), ErrorKind::floating_point,
                   test_support::messages::floating_point)
         << "a raised flag " << flag << " went unnoticed";
-    EXPECT_EQ(calls, 0) << "the run must stop at its first test";
+    EXPECT_EQ(calls, 0) << "the summation must stop at its first test";
   }
 }
 
