@@ -5,6 +5,7 @@
 
 #include "runtime/core/fp_flags.h"
 #include "series/caption.h"
+#include "series/factorial.h"
 #include "series/summation.h"
 
 namespace {
@@ -25,27 +26,50 @@ double plain_factorial(int n) {
   return product;
 }
 
-// The same six terms with plain doubles, a plain factorial and no checks: the
-// floor for what the checked, variant-based summation costs.
-void BM_RawDoubleLoop(benchmark::State& state) {
+// The same six terms with plain doubles and a plain factorial. read_flags
+// runs at the summation's test points: before the first term, and after each
+// addition, which is also the test before the next term.
+template <typename ReadFlags>
+void plain_summation(benchmark::State& state, ReadFlags read_flags) {
   for (auto _ : state) {
     double sum = 0.0;
     double last_term = 1.0;
     double sign = 1.0;
     int index = 1;
     benchmark::DoNotOptimize(last_term);
+    read_flags();
     while (std::fabs(last_term) > series::tolerance) {
       sign = -sign;
       const double factorial = plain_factorial(index);
       last_term = sign / (factorial * factorial);
       sum += last_term;
+      read_flags();
       ++index;
     }
     benchmark::DoNotOptimize(sum);
     benchmark::DoNotOptimize(index);
   }
 }
+
+// No checks at all: the floor for the arithmetic alone.
+void BM_RawDoubleLoop(benchmark::State& state) {
+  plain_summation(state, [] {});
+}
 BENCHMARK(BM_RawDoubleLoop);
+
+// The arithmetic and exactly the flag reads the summation's tests need: the
+// SSE flags at every test point, and the x87 status word wherever code that
+// may use it has run, which is before the first term (whatever ran before the
+// summation) and after each addition (the factorial routine ran, and it may be
+// anyone's). Every test point thus reads both; this is the floor for the
+// checked summation.
+void BM_ChecksFloor(benchmark::State& state) {
+  runtime::clear_floating_point_flags();
+  int faults = 0;
+  plain_summation(state, [&] { faults |= runtime::raised_floating_point_faults(); });
+  if (faults != 0) state.SkipWithError("a fault flag was raised");
+}
+BENCHMARK(BM_ChecksFloor);
 
 void BM_Caption(benchmark::State& state) {
   double sum = -0.776109182;

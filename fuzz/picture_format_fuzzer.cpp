@@ -25,7 +25,6 @@ namespace {
 // digits out by the picture is this file's own.
 using reference::Decimal;
 using reference::exact_decimal;
-using reference::is_zero;
 using reference::round_half_even;
 
 bool is_placeholder(char c) {
@@ -70,7 +69,7 @@ std::string reference_format(double value, std::string_view picture, std::string
       std::max(last_nonzero == std::string::npos ? 0 : last_nonzero + 1, fraction_always);
 
   std::string text;
-  if (std::signbit(value) && !is_zero(number)) text += '-';
+  if (value < 0.0) text += '-';
   const std::size_t extra =
       significant.size() > integer_places ? significant.size() - integer_places : 0;
   std::size_t place = 0;

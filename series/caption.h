@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "series/factorial.h"
+#include "series/term_index.h"
 
 namespace series {
 

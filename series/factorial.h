@@ -1,12 +1,9 @@
 #pragma once
 
-#include "runtime/core/checked_int16.h"
 #include "runtime/core/variant.h"
+#include "series/term_index.h"
 
 namespace series {
-
-// The term index of the series: 16-bit, checked at every step.
-using TermIndex = runtime::CheckedInt16;
 
 // n! as a numeric variant, for a term index n read once on entry. A bound of 0
 // or below gives the 16-bit integer 1. Products stay exact as they widen (8!

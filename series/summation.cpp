@@ -8,21 +8,23 @@
 namespace series {
 
 Summation sum_series(const Factorial& factorial) {
-  Summation run;
+  Summation summation;
   double last_term = 1.0;  // never added: it only lets the first test pass
+  runtime::check_floating_point_flags();
   for (;;) {
-    const double magnitude = std::fabs(last_term);
-    runtime::check_floating_point_flags();
     // Written as "not greater" so that an unordered comparison stops too.
-    if (!(magnitude > tolerance)) return run;
+    if (!(std::fabs(last_term) > tolerance)) return summation;
 
-    const double sign = runtime::power(-1.0, static_cast<double>(run.term_index.value()));
-    const runtime::Variant square = runtime::power(factorial(run.term_index), 2);
+    const double sign = runtime::power(-1.0, static_cast<double>(summation.term_index.value()));
+    const runtime::Variant square = runtime::power(factorial(summation.term_index), 2);
     last_term = runtime::to_double(runtime::divide(runtime::Variant::from_double(sign), square));
 
-    run.running_sum += last_term;
+    summation.running_sum += last_term;
+    // The test after the addition is also the test before the next term:
+    // between the two only the index steps, integer work that raises no
+    // floating-point flag, so a second reading would find what this one found.
     runtime::check_floating_point_flags();
-    run.term_index.increment();
+    summation.term_index.increment();
   }
 }
 

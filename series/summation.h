@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "runtime/core/variant.h"
-#include "series/factorial.h"
+#include "series/term_index.h"
 
 namespace series {
 
@@ -23,12 +23,13 @@ struct Summation {
 
 // Sums (-1)^n / (n!)^2 for n = 1, 2, 3, ... until a term's magnitude is no
 // longer greater than the tolerance; that last term is already in the sum.
-// The run takes no input, so every run adds -1, 1/4, -1/36, 1/576, -1/14400
-// and 1/518400 and returns about -0.776109182 with the index 7.
+// A summation takes no input, so every one adds -1, 1/4, -1/36, 1/576,
+// -1/14400 and 1/518400 and returns about -0.776109182 with the index 7.
 //
 // The processor's floating-point fault flags are tested before each term and
 // after each addition, and any fault since they were last cleared ends the
-// run with the floating-point run-time error: the caller clears them first.
+// summation with the floating-point run-time error: the caller clears them
+// first.
 Summation sum_series(const Factorial& factorial);
 
 }  // namespace series

@@ -10,29 +10,22 @@ target_link_libraries(desktop_probe PRIVATE window Qt6::Test project_options)
 
 set(desktop_entry ${PROJECT_SOURCE_DIR}/packaging/io.github.seriessum.SeriesSum.desktop)
 
-add_test(NAME desktop_install
-  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/desktop_install_test.sh
-    ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} $<TARGET_FILE:desktop_probe>)
-add_test(NAME desktop_deb
-  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/desktop_deb_test.sh
-    ${PROJECT_BINARY_DIR} $<TARGET_FILE:desktop_probe>)
+add_project_test(desktop_install SCRIPT desktop_install_test.sh
+  ARGUMENTS ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} $<TARGET_FILE:desktop_probe> TIMEOUT 180)
+add_project_test(desktop_deb SCRIPT desktop_deb_test.sh
+  ARGUMENTS ${PROJECT_BINARY_DIR} $<TARGET_FILE:desktop_probe> TIMEOUT 180)
 
 # Form1 on a double-density screen, in process: the shared main's offscreen
 # platform, scaled by the factor its command line gives, as a high-density
 # desktop scales it.
-add_executable(hidpi_form_test hidpi_form_test.cpp)
-target_link_libraries(hidpi_form_test PRIVATE window qt_test_main project_options)
-gtest_discover_tests(hidpi_form_test DISCOVERY_TIMEOUT 60 TEST_PREFIX hidpi.
-  EXTRA_ARGS --scale-factor=2)
+add_project_test(hidpi_form_test
+  SOURCES hidpi_form_test.cpp
+  LIBRARIES window qt_test_main
+  ARGUMENTS --scale-factor=2 PREFIX hidpi.)
 
-add_test(NAME hidpi_window
-  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/hidpi_window_test.sh
-    $<TARGET_FILE:series-sum> ${desktop_entry})
-add_test(NAME wayland_window
-  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/wayland_window_test.sh
-    $<TARGET_FILE:series-sum> $<TARGET_FILE:desktop_probe> ${desktop_entry})
-add_test(NAME locale_separator
-  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/locale_separator_test.sh $<TARGET_FILE:desktop_probe>)
-
-set_tests_properties(desktop_install desktop_deb hidpi_window wayland_window locale_separator
-  PROPERTIES TIMEOUT 180)
+add_project_test(hidpi_window SCRIPT hidpi_window_test.sh
+  ARGUMENTS $<TARGET_FILE:series-sum> ${desktop_entry} TIMEOUT 180)
+add_project_test(wayland_window SCRIPT wayland_window_test.sh
+  ARGUMENTS $<TARGET_FILE:series-sum> $<TARGET_FILE:desktop_probe> ${desktop_entry} TIMEOUT 180)
+add_project_test(locale_separator SCRIPT locale_separator_test.sh
+  ARGUMENTS $<TARGET_FILE:desktop_probe> TIMEOUT 180)

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
-#include <string>
+#include <optional>
 
 #include "runtime/core/fp_flags.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -25,25 +26,22 @@ TEST(Error, EveryKindRaisesWithItsNumberAndMessage) {
       {ErrorKind::call_failed, 440, "Ошибка 440: Сбой обращения к элементу окна"},
   };
   for (const auto& expected : cases) {
-    try {
-      runtime::raise_error(expected.kind);
-      FAIL() << "raise_error returned";
-    } catch (const runtime::RuntimeError& error) {
-      EXPECT_EQ(error.kind(), expected.kind);
-      EXPECT_EQ(error.number(), expected.number);
-      EXPECT_STREQ(error.what(), expected.message);
-      EXPECT_TRUE(error.source().empty());
-    }
+    const std::optional<runtime::RuntimeError> error =
+        test_support::error_of([&] { runtime::raise_error(expected.kind); });
+    ASSERT_TRUE(error.has_value()) << "raise_error returned";
+    EXPECT_EQ(error->kind(), expected.kind);
+    EXPECT_EQ(error->number(), expected.number);
+    EXPECT_STREQ(error->what(), expected.message);
+    EXPECT_TRUE(error->source().empty());
   }
 }
 
 TEST(Error, SourceIsKeptAndNamedInTheMessage) {
-  try {
-    runtime::raise_error(ErrorKind::call_failed, "Label2.Caption");
-  } catch (const runtime::RuntimeError& error) {
-    EXPECT_EQ(error.source(), "Label2.Caption");
-    EXPECT_STREQ(error.what(), "Ошибка 440: Сбой обращения к элементу окна (Label2.Caption)");
-  }
+  const std::optional<runtime::RuntimeError> error = test_support::error_of(
+      [] { runtime::raise_error(ErrorKind::call_failed, "Label2.Caption"); });
+  ASSERT_TRUE(error.has_value()) << "raise_error returned";
+  EXPECT_EQ(error->source(), "Label2.Caption");
+  EXPECT_STREQ(error->what(), "Ошибка 440: Сбой обращения к элементу окна (Label2.Caption)");
 }
 
 class FloatingPointFlags : public ::testing::TestWithParam<int> {
@@ -56,12 +54,9 @@ TEST_P(FloatingPointFlags, EachFaultFlagRaisesUntilCleared) {
   runtime::check_floating_point_flags();  // clear: no error
   std::feraiseexcept(GetParam());
   EXPECT_TRUE(runtime::floating_point_fault_pending());
-  try {
-    runtime::check_floating_point_flags();
-    FAIL() << "a raised flag was not reported";
-  } catch (const runtime::RuntimeError& error) {
-    EXPECT_EQ(error.kind(), ErrorKind::floating_point);
-  }
+  EXPECT_RAISES(runtime::check_floating_point_flags(), ErrorKind::floating_point,
+                test_support::messages::floating_point)
+      << "a raised flag was not reported";
   runtime::clear_floating_point_flags();
   EXPECT_FALSE(runtime::floating_point_fault_pending());
   EXPECT_NO_THROW(runtime::check_floating_point_flags());

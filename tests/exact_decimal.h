@@ -134,9 +134,4 @@ inline Decimal round_half_even(const Decimal& exact, std::size_t places) {
   return {kept.substr(0, integer_size), kept.substr(integer_size)};
 }
 
-// A rounded value with no non-zero digit, which shows no minus.
-inline bool is_zero(const Decimal& d) {
-  return (d.integer + d.fraction).find_first_not_of('0') == std::string::npos;
-}
-
 }  // namespace reference

@@ -1,22 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QLocale>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
+#include <cfenv>
 #include <cfloat>
 #include <cstdint>
 #include <functional>
 #include <numeric>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runtime/core/error.h"
 #include "runtime/core/variant.h"
 #include "runtime/forms/event_delivery.h"
-#include "series/factorial.h"
+#include "runtime/forms/program.h"
+#include "series/term_index.h"
+#include "tests/form1_test_support.h"
 #include "tests/qt_test_support.h"
 #include "window/form1.h"
 
@@ -25,39 +25,8 @@ namespace {
 using runtime::ErrorKind;
 using runtime::RuntimeError;
 using runtime::Variant;
-using runtime::forms::EventDelivery;
 using series::TermIndex;
 using window::Form1;
-
-// What a misbehaving f does in place of n!, given the window it belongs to.
-using FaultyF = std::function<Variant(Form1& form, const TermIndex& n)>;
-
-// Form1 whose f works as the program's own until a chosen term and then
-// behaves as it is told. It records every index it is called with, so a test
-// can tell where the summation stopped calling it.
-class Form1WithFaultyF : public Form1 {
- public:
-  explicit Form1WithFaultyF(const EventDelivery& events) : Form1(QLocale::c(), events) {}
-
-  void go_wrong_from(std::int16_t term, FaultyF faulty) {
-    faulty_from_ = term;
-    faulty_ = std::move(faulty);
-    calls_.clear();
-  }
-
-  const std::vector<std::int16_t>& calls() const { return calls_; }
-
-  Variant f(const TermIndex& n) override {
-    calls_.push_back(n.value());
-    if (faulty_ && n.value() >= faulty_from_) return faulty_(*this, n);
-    return Form1::f(n);
-  }
-
- private:
-  std::int16_t faulty_from_ = 0;
-  FaultyF faulty_;
-  std::vector<std::int16_t> calls_;
-};
 
 // Runs left op right where the compiler cannot see the operands, so that the
 // processor does the arithmetic and raises its flags when f runs.
@@ -79,7 +48,6 @@ FaultyF returns_after(double left, double right, Operation operation) {
   };
 }
 
-const QString result = QStringLiteral("-00.77611   7");
 constexpr std::int16_t first_faulty_term = 3;
 
 // The smallest integer whose square leaves int64: 3037000500^2 > 2^63 - 1.
@@ -118,6 +86,14 @@ TEST(FaultMatrix, EveryRunTimeErrorEndsTheRunWithOneReportAndTheResultKept) {
        first_faulty_term, ErrorKind::floating_point, 16, ""},
       {"f overflows a double: DBL_MAX * 2", returns_after(DBL_MAX, 2.0, std::multiplies<>()),
        first_faulty_term, ErrorKind::floating_point, 16, ""},
+      // feraiseexcept sets the overflow flag of the x87 unit alone, as a
+      // routine working in x87 arithmetic would; the SSE flags stay clear.
+      {"f raises only the x87 overflow flag",
+       [](Form1& form, const TermIndex& n) {
+         std::feraiseexcept(FE_OVERFLOW);
+         return form.Form1::f(n);
+       },
+       first_faulty_term, ErrorKind::floating_point, 16, ""},
       {"f returns the integer 0, the divisor of the term",
        [](Form1&, const TermIndex&) { return Variant::from_int16(0); }, first_faulty_term,
        ErrorKind::division_by_zero, 11, ""},
@@ -133,46 +109,32 @@ TEST(FaultMatrix, EveryRunTimeErrorEndsTheRunWithOneReportAndTheResultKept) {
   const runtime::forms::ErrorReporter message_box = runtime::forms::message_box_reporter(title);
   for (const Fault& fault : faults) {
     SCOPED_TRACE(fault.what);
-    std::vector<RuntimeError> reported;
-    const EventDelivery events([&](const RuntimeError& error) {
-      reported.push_back(error);
-      message_box(error);
-    });
-    Form1WithFaultyF form(events);
+    const ReportedErrors reported(message_box);
+    Form1WithFaultyF form(reported.events());
     form.show();
     QPushButton& button = form.button("Command1");
     QTest::mouseClick(&button, Qt::LeftButton);
-    ASSERT_EQ(form.label("Label2").text(), result);
-
-    // The user closes each report as it appears.
-    std::vector<QString> boxes_shown;
-    QTimer close_reports;
-    QObject::connect(&close_reports, &QTimer::timeout, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr) return;
-      boxes_shown.push_back(box->text());
-      box->buttons().front()->click();
-    });
-    close_reports.start(10);
+    ASSERT_EQ(form.label("Label2").text(), usual_result_text);
 
     form.go_wrong_from(first_faulty_term, fault.f);
+    const ReportCloser user;
     const int exit_code = run_event_loop([&] { QTest::mouseClick(&button, Qt::LeftButton); });
-    close_reports.stop();
 
     EXPECT_EQ(exit_code, runtime::forms::error_exit_code);
-    ASSERT_EQ(reported.size(), 1u);
-    EXPECT_EQ(reported.front().kind(), fault.kind);
-    EXPECT_EQ(reported.front().number(), fault.number);
-    EXPECT_EQ(reported.front().source(), fault.source);
-    ASSERT_EQ(boxes_shown.size(), 1u);
-    EXPECT_TRUE(boxes_shown.front().contains(QString::number(fault.number)))
-        << boxes_shown.front().toStdString();
-    const std::string_view description = reported.front().description();
-    EXPECT_TRUE(boxes_shown.front().contains(
+    const std::vector<RuntimeError>& errors = reported.errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors.front().kind(), fault.kind);
+    EXPECT_EQ(errors.front().number(), fault.number);
+    EXPECT_EQ(errors.front().source(), fault.source);
+    ASSERT_EQ(user.reports().size(), 1u);
+    const QString& shown = user.reports().front().text;
+    EXPECT_TRUE(shown.contains(QString::number(fault.number))) << shown.toStdString();
+    const std::string_view description = errors.front().description();
+    EXPECT_TRUE(shown.contains(
         QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size()))))
-        << boxes_shown.front().toStdString();
+        << shown.toStdString();
 
-    EXPECT_EQ(form.label("Label2").text(), result);
+    EXPECT_EQ(form.label("Label2").text(), usual_result_text);
     std::vector<std::int16_t> expected_calls(static_cast<std::size_t>(fault.last_call));
     std::iota(expected_calls.begin(), expected_calls.end(), std::int16_t{1});
     EXPECT_EQ(form.calls(), expected_calls);

@@ -6,32 +6,22 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QLocale>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <cfenv>
-#include <optional>
-#include <string>
 
 #include "runtime/core/error.h"
+#include "runtime/core/variant.h"
 #include "runtime/forms/event_delivery.h"
+#include "series/term_index.h"
+#include "tests/form1_test_support.h"
 #include "tests/qt_test_support.h"
 
 namespace {
 
 using runtime::ErrorKind;
-using runtime::RuntimeError;
 using runtime::forms::EventDelivery;
 using window::Form1;
-
-// Collects what the default handling would report, without a modal dialog.
-struct ReportedErrors {
-  std::optional<RuntimeError> last;
-  EventDelivery events{[this](const RuntimeError& error) { last = error; }};
-};
-
-const QString result = QStringLiteral("-00.77611   7");
 
 void click(Form1& form) {
   QTest::mouseClick(&form.button("Command1"), Qt::LeftButton);
@@ -39,7 +29,7 @@ void click(Form1& form) {
 
 TEST(Form1, ControlsSitWhereTheDesignPutThem) {
   ReportedErrors errors;
-  Form1 form(QLocale::c(), errors.events);
+  Form1 form(QLocale::c(), errors.events());
   click(form);
   const QImage image = form.grab().toImage();
   const QPalette desktop = QApplication::palette();
@@ -77,28 +67,28 @@ TEST(Form1, AClickShowsTheSumWithTheLocaleDecimalSeparator) {
     QLocale locale;
     QString expected;
   } cases[] = {
-      {QLocale::c(), result},
+      {QLocale::c(), usual_result_text},
       {QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("-00,77611   7")},
   };
   for (const auto& each : cases) {
     ReportedErrors errors;
-    Form1 form(each.locale, errors.events);
+    Form1 form(each.locale, errors.events());
     EXPECT_EQ(form.label("Label2").text(), "") << "nothing is computed before a click";
     click(form);
     EXPECT_EQ(form.label("Label2").text(), each.expected);
     click(form);
     EXPECT_EQ(form.label("Label2").text(), each.expected) << "a second click";
-    EXPECT_FALSE(errors.last.has_value());
+    EXPECT_TRUE(errors.errors().empty());
   }
 }
 
 TEST(Form1, FaultFlagsLeftByTheToolkitDoNotFailTheSum) {
   ReportedErrors errors;
-  Form1 form(QLocale::c(), errors.events);
+  Form1 form(QLocale::c(), errors.events());
   std::feraiseexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
   click(form);
-  EXPECT_EQ(form.label("Label2").text(), result);
-  EXPECT_FALSE(errors.last.has_value());
+  EXPECT_EQ(form.label("Label2").text(), usual_result_text);
+  EXPECT_TRUE(errors.errors().empty());
 }
 
 TEST(Form1, TheButtonHasTheFocusAndAnswersSpaceAndEnter) {
@@ -108,7 +98,7 @@ TEST(Form1, TheButtonHasTheFocusAndAnswersSpaceAndEnter) {
   } keys[] = {{Qt::Key_Space, "Space"}, {Qt::Key_Return, "Return"}, {Qt::Key_Enter, "Enter"}};
   for (const auto& each : keys) {
     ReportedErrors errors;
-    Form1 form(QLocale::c(), errors.events);
+    Form1 form(QLocale::c(), errors.events());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QPushButton& button = form.button("Command1");
@@ -118,7 +108,7 @@ TEST(Form1, TheButtonHasTheFocusAndAnswersSpaceAndEnter) {
     EXPECT_EQ(QApplication::focusWidget(), &button);
 
     QTest::keyClick(form.windowHandle(), each.key);
-    EXPECT_EQ(form.label("Label2").text(), result) << each.name;
+    EXPECT_EQ(form.label("Label2").text(), usual_result_text) << each.name;
   }
 }
 
@@ -128,13 +118,13 @@ QString accessible_name(QObject& object) {
 
 TEST(Form1, ScreenReadersReadTheCaptionsAndTheResult) {
   ReportedErrors errors;
-  Form1 form(QLocale::c(), errors.events);
+  Form1 form(QLocale::c(), errors.events());
   EXPECT_EQ(accessible_name(form), "Form1");
   EXPECT_EQ(accessible_name(form.label("Label1")), "Сумма бесконечного ряда");
   EXPECT_EQ(accessible_name(form.button("Command1")), "Вычислить");
   EXPECT_EQ(accessible_name(form.label("Label2")), "");
   click(form);
-  EXPECT_EQ(accessible_name(form.label("Label2")), result);
+  EXPECT_EQ(accessible_name(form.label("Label2")), usual_result_text);
 }
 
 // Qt's AT-SPI bridge says "frame" for the window role and "filler" for the
@@ -191,7 +181,7 @@ TEST(Form1, EveryCaptionFitsWholeWordsInTheFontUsed) {
   for (const auto& each : cases) {
     QApplication::setFont(each.font);
     ReportedErrors errors;
-    Form1 form(QLocale::c(), errors.events);
+    Form1 form(QLocale::c(), errors.events());
     click(form);
     QApplication::setFont(application_font);
 
@@ -225,68 +215,40 @@ TEST(Form1, EveryCaptionFitsWholeWordsInTheFontUsed) {
   }
 }
 
-// Form1 with an f that can be made to fail, as the summation's own would on
-// an overflow.
-class Form1WithFailingF : public Form1 {
- public:
-  enum class Factorial { works, overflows };
-  using Form1::Form1;
-
-  void set_factorial(Factorial factorial) { factorial_ = factorial; }
-
-  runtime::Variant f(const series::TermIndex& n) override {
-    switch (factorial_) {
-      case Factorial::works:
-        return Form1::f(n);
-      case Factorial::overflows:
-        runtime::raise_error(ErrorKind::overflow);
-    }
-    __builtin_unreachable();
-  }
-
- private:
-  Factorial factorial_ = Factorial::works;
-};
+// An f that fails as the summation's own would on an overflow.
+runtime::Variant overflowing_f(window::Form1&, const series::TermIndex&) {
+  runtime::raise_error(ErrorKind::overflow);
+}
 
 TEST(Form1, AFailingSumIsReportedAndEndsTheRun) {
   ReportedErrors errors;
-  Form1WithFailingF form(QLocale::c(), errors.events);
+  Form1WithFaultyF form(errors.events());
   click(form);
-  ASSERT_EQ(form.label("Label2").text(), result);
+  ASSERT_EQ(form.label("Label2").text(), usual_result_text);
 
-  form.set_factorial(Form1WithFailingF::Factorial::overflows);
+  form.go_wrong_from(1, overflowing_f);
   const int exit_code = run_event_loop([&] { click(form); });
   EXPECT_NE(exit_code, 0);
-  EXPECT_EQ(form.label("Label2").text(), result) << "the result label keeps its caption";
-  ASSERT_TRUE(errors.last.has_value());
-  EXPECT_EQ(errors.last->kind(), ErrorKind::overflow);
+  EXPECT_EQ(form.label("Label2").text(), usual_result_text) << "the result label keeps its caption";
+  ASSERT_EQ(errors.errors().size(), 1u);
+  EXPECT_EQ(errors.errors().front().kind(), ErrorKind::overflow);
 }
 
 TEST(Form1, TheDefaultReportIsAModalMessageBox) {
   const QString title = QStringLiteral("Сумма бесконечного ряда");
   const EventDelivery events(runtime::forms::message_box_reporter(title));
-  Form1WithFailingF form(QLocale::c(), events);
-  form.set_factorial(Form1WithFailingF::Factorial::overflows);
+  Form1WithFaultyF form(events);
+  form.go_wrong_from(1, overflowing_f);
   form.show();
 
-  std::optional<QString> shown_title;
-  std::optional<QString> shown_text;
-  QTimer close_report;
-  QObject::connect(&close_report, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr) return;
-    shown_title = box->windowTitle();
-    shown_text = box->text();
-    box->buttons().front()->click();
-  });
-  close_report.start(10);
-
+  const ReportCloser user;
   const int exit_code = run_event_loop([&] { click(form); });
   EXPECT_NE(exit_code, 0);
-  EXPECT_EQ(shown_title, title);
-  ASSERT_TRUE(shown_text.has_value());
-  EXPECT_TRUE(shown_text->contains("6")) << shown_text->toStdString();
-  EXPECT_TRUE(shown_text->contains("Переполнение")) << shown_text->toStdString();
+  ASSERT_EQ(user.reports().size(), 1u);
+  const ReportCloser::Report& shown = user.reports().front();
+  EXPECT_EQ(shown.title, title);
+  EXPECT_TRUE(shown.text.contains("6")) << shown.text.toStdString();
+  EXPECT_TRUE(shown.text.contains("Переполнение")) << shown.text.toStdString();
   EXPECT_EQ(form.label("Label2").text(), "");
 }
 

@@ -17,7 +17,9 @@
 #include "runtime/forms/design.h"
 #include "runtime/forms/event_delivery.h"
 #include "runtime/forms/form.h"
+#include "runtime/forms/program.h"
 #include "tests/qt_test_support.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -88,27 +90,48 @@ TEST(Twips, BecomeTheNearestDeviceIndependentPixel) {
 
 // A window of the layer's own, unlike any program's: a label and two buttons.
 constexpr ControlDesign sample_controls[] = {
-    {ControlKind::label, "Heading", "Heading", 120, 120, 1500, 300, Colour::standard(),
-     Colour::standard(), 2},
-    {ControlKind::button, "Later", "Later", 120, 600, 975, 735, Colour::rgb(0, 128, 0),
-     Colour::standard(), 1},
-    {ControlKind::button, "First", "OK", 1200, 600, 975, 735, Colour::rgb(255, 128, 128),
-     Colour::standard(), 0},
+    {.kind = ControlKind::label,
+     .name = "Heading",
+     .caption = "Heading",
+     .left = 120,
+     .top = 120,
+     .width = 1500,
+     .height = 300,
+     .background = Colour::standard(),
+     .text = Colour::standard(),
+     .tab_index = 2},
+    {.kind = ControlKind::button,
+     .name = "Later",
+     .caption = "Later",
+     .left = 120,
+     .top = 600,
+     .width = 975,
+     .height = 735,
+     .background = Colour::rgb(0, 128, 0),
+     .text = Colour::standard(),
+     .tab_index = 1},
+    {.kind = ControlKind::button,
+     .name = "First",
+     .caption = "OK",
+     .left = 1200,
+     .top = 600,
+     .width = 975,
+     .height = 735,
+     .background = Colour::rgb(255, 128, 128),
+     .text = Colour::standard(),
+     .tab_index = 0},
 };
 constexpr WindowDesign sample_design{
-    "Sample", "Sample", 2400, 1500, Colour::standard(), Colour::standard(), sample_controls,
+    .name = "Sample",
+    .caption = "Sample",
+    .client_width = 2400,
+    .client_height = 1500,
+    .background = Colour::standard(),
+    .text = Colour::standard(),
+    .controls = sample_controls,
 };
 
 const EventDelivery ignoring_errors{[](const RuntimeError&) {}};
-
-std::optional<RuntimeError> error_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const RuntimeError& error) {
-    return error;
-  }
-  return std::nullopt;
-}
 
 TEST(Form, AMissingControlRaisesCallFailedNamingIt) {
   Form form(sample_design, ignoring_errors);
@@ -122,12 +145,45 @@ TEST(Form, AMissingControlRaisesCallFailedNamingIt) {
       {"a label asked for as a button", [&] { form.button("Heading"); }, "Heading"},
   };
   for (const auto& each : cases) {
-    const std::optional<RuntimeError> error = error_of(each.call);
+    const std::optional<RuntimeError> error = test_support::error_of(each.call);
     ASSERT_TRUE(error.has_value()) << each.what;
     EXPECT_EQ(error->kind(), ErrorKind::call_failed) << each.what;
     EXPECT_EQ(error->source(), each.name) << each.what;
   }
   EXPECT_EQ(form.button("First").text(), "OK");
+}
+
+// A design row of the given kind and name, its other values unremarkable.
+constexpr ControlDesign plain_control(ControlKind kind, std::string_view name, int left) {
+  return {.kind = kind,
+          .name = name,
+          .caption = name,
+          .left = left,
+          .top = 120,
+          .width = 975,
+          .height = 735,
+          .background = Colour::standard(),
+          .text = Colour::standard(),
+          .tab_index = 0};
+}
+
+// The second control of a name could never be reached by it, so a design
+// with two is refused whatever their kinds.
+TEST(Form, ADuplicateControlNameRaisesCallFailedNamingIt) {
+  const struct {
+    const char* what;
+    ControlKind second_kind;
+  } cases[] = {{"two labels", ControlKind::label}, {"a label and a button", ControlKind::button}};
+  for (const auto& each : cases) {
+    const ControlDesign controls[] = {plain_control(ControlKind::label, "Single", 120),
+                                      plain_control(ControlKind::label, "Twin", 1200),
+                                      plain_control(each.second_kind, "Twin", 2400)};
+    WindowDesign design = sample_design;
+    design.controls = controls;
+    EXPECT_RAISES(Form form(design, ignoring_errors), ErrorKind::call_failed,
+                  std::string(test_support::messages::call_failed) + " (Twin)")
+        << each.what;
+  }
 }
 
 TEST(Form, FocusFollowsTheTabIndicesAndSkipsLabels) {

@@ -10,30 +10,17 @@
 #include <QApplication>
 #include <QLocale>
 #include <QTest>
-#include <optional>
 
-#include "runtime/core/error.h"
-#include "runtime/forms/button.h"
-#include "runtime/forms/event_delivery.h"
-#include "runtime/forms/label.h"
+#include "tests/form1_test_support.h"
 #include "tests/qt_test_support.h"
 #include "window/form1.h"
 
 namespace {
 
-using runtime::RuntimeError;
-using runtime::forms::Button;
-using runtime::forms::EventDelivery;
-using runtime::forms::Label;
 using window::Form1;
 
 constexpr int scale = 2;
 const QColor purple(128, 0, 128);
-
-struct ReportedErrors {
-  std::optional<RuntimeError> last;
-  EventDelivery events{[this](const RuntimeError& error) { last = error; }};
-};
 
 // The window with a result shown, every caption filled.
 class Form1AtDoubleDensity : public testing::Test {
@@ -41,11 +28,11 @@ class Form1AtDoubleDensity : public testing::Test {
   void SetUp() override {
     ASSERT_EQ(form.devicePixelRatio(), scale) << "QT_SCALE_FACTOR=2 is not in force";
     QTest::mouseClick(&form.button("Command1"), Qt::LeftButton);
-    ASSERT_EQ(form.label("Label2").text(), "-00.77611   7");
+    ASSERT_EQ(form.label("Label2").text(), usual_result_text);
   }
 
   ReportedErrors errors;
-  Form1 form{QLocale::c(), errors.events};
+  Form1 form{QLocale::c(), errors.events()};
 };
 
 // The control's design rectangle, in pixels at normal density.
@@ -89,18 +76,20 @@ TEST_F(Form1AtDoubleDensity, EveryControlCoversItsDesignRectangleInDevicePixels)
 }
 
 TEST_F(Form1AtDoubleDensity, EveryCaptionFitsWholeAtDeviceResolution) {
+  const int label_flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+  const int button_flags = Qt::AlignCenter | Qt::TextWordWrap;
+  // A label's caption may take all of it; a button's keeps inside the
+  // two-pixel bevel and clear of the focus frame that runs along the inside
+  // of it, three pixels in from every edge of the 65 x 49 button.
   const struct {
     const QWidget& control;
     QString caption;
     QRect area;
     int flags;
   } captions[] = {
-      {form.label("Label1"), form.label("Label1").text(),
-       Label::caption_area(form.label("Label1").size()), Label::caption_flags},
-      {form.label("Label2"), form.label("Label2").text(),
-       Label::caption_area(form.label("Label2").size()), Label::caption_flags},
-      {form.button("Command1"), form.button("Command1").text(),
-       Button::caption_area(form.button("Command1").size()), Button::caption_flags},
+      {form.label("Label1"), form.label("Label1").text(), QRect(0, 0, 81, 41), label_flags},
+      {form.label("Label2"), form.label("Label2").text(), QRect(0, 0, 97, 41), label_flags},
+      {form.button("Command1"), form.button("Command1").text(), QRect(3, 3, 59, 43), button_flags},
   };
   for (const auto& each : captions) {
     const QRect device_area(each.area.topLeft() * scale, each.area.size() * scale);

@@ -2,6 +2,7 @@
 
 #include "runtime/core/checked_int16.h"
 #include "runtime/core/error.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -13,12 +14,9 @@ TEST(CheckedInt16, IncrementsUpToTheLimitAndRaisesOverflowPastIt) {
   EXPECT_EQ(just_below.value(), 32767);
 
   CheckedInt16 at_limit{32767};
-  try {
-    at_limit.increment();
-    FAIL() << "stepped past 32767";
-  } catch (const runtime::RuntimeError& error) {
-    EXPECT_EQ(error.kind(), runtime::ErrorKind::overflow);
-  }
+  EXPECT_RAISES(at_limit.increment(), runtime::ErrorKind::overflow,
+                test_support::messages::overflow)
+      << "stepped past 32767";
   EXPECT_EQ(at_limit.value(), 32767) << "a failed step must leave the value as it was";
 }
 

@@ -18,7 +18,6 @@ namespace {
 
 using reference::Decimal;
 using reference::exact_decimal;
-using reference::is_zero;
 using reference::round_half_even;
 using runtime::format_picture;
 
@@ -97,15 +96,20 @@ TEST(PictureFormat, ExactTiesGoToTheEvenDigit) {
   });
 }
 
-TEST(PictureFormat, MinusLeadsUnlessTheValueRoundsToZero) {
+// A negative value keeps its minus even where its digits round to zero;
+// negative zero has no negative value and shows none.
+TEST(PictureFormat, MinusLeadsEveryNegativeValue) {
   expect_all({
-      {-0.000001, "00.00000", ".", "00.00000"},
+      {-0.000001, "00.00000", ".", "-00.00000"},
       {-0.0, "00.00000", ".", "00.00000"},
-      {-0.0000049, "00.00000", ".", "00.00000"},
+      {-std::numeric_limits<double>::denorm_min(), "00.00000", ".", "-00.00000"},
+      {-0.0000049, "00.00000", ".", "-00.00000"},
       {-0.000005, "00.00000", ".", "-00.00001"},
-      {-0.5, "0", ".", "0"},
+      {-0.5, "0", ".", "-0"},
+      {-0.0, "0", ".", "0"},
       {-0.5, "#.##", ".", "-.5"},
-      {-0.001, "#.##", ".", ""},
+      {-0.001, "#.##", ".", "-"},
+      {-0.0, "#.##", ".", ""},
       {-12.0, "(000)", ".", "-(012)"},
       {-5.0, "x00", ".", "-x05"},
   });
@@ -164,7 +168,7 @@ TEST(PictureFormat, NonFiniteValuesIgnoreThePicture) {
 // The expected text for "00" followed by `places` zeros after a separator.
 std::string expected_by_zeros(double value, std::size_t places, std::string_view separator) {
   const Decimal rounded = round_half_even(exact_decimal(value), places);
-  std::string text = std::signbit(value) && !is_zero(rounded) ? "-" : "";
+  std::string text = value < 0.0 ? "-" : "";
   if (rounded.integer.size() < 2) text.append(2 - rounded.integer.size(), '0');
   text += rounded.integer;
   if (places > 0) text.append(separator).append(rounded.fraction);
@@ -174,7 +178,7 @@ std::string expected_by_zeros(double value, std::size_t places, std::string_view
 // The expected text for "#" followed by `places` '#' after a separator.
 std::string expected_by_hashes(double value, std::size_t places, std::string_view separator) {
   const Decimal rounded = round_half_even(exact_decimal(value), places);
-  std::string text = std::signbit(value) && !is_zero(rounded) ? "-" : "";
+  std::string text = value < 0.0 ? "-" : "";
   if (rounded.integer != "0") text += rounded.integer;
   const std::size_t last = rounded.fraction.find_last_not_of('0');
   if (last != std::string::npos) text.append(separator).append(rounded.fraction, 0, last + 1);

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QPainter>
 #include <QProcessEnvironment>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "tests/qt_test_support.h"
 
@@ -17,6 +20,23 @@ int run_event_loop(const std::function<void()>& action) {
   watchdog.start(60'000);
   QTimer::singleShot(0, action);
   return QApplication::exec();
+}
+
+ReportedErrors::ReportedErrors(runtime::forms::ErrorReporter also)
+    : also_(std::move(also)), events_([this](const runtime::RuntimeError& error) {
+        errors_.push_back(error);
+        if (also_) also_(error);
+      }) {
+}
+
+ReportCloser::ReportCloser() {
+  QObject::connect(&timer_, &QTimer::timeout, [this] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    reports_.push_back({box->windowTitle(), box->text()});
+    box->buttons().front()->click();
+  });
+  timer_.start(10);
 }
 
 QColor pixel(const QImage& image, int x, int y) {

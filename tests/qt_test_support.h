@@ -5,8 +5,50 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <ostream>
+#include <vector>
+
+#include "runtime/core/error.h"
+#include "runtime/forms/event_delivery.h"
+
+// Collects the run-time errors that reach the default handling of events, in
+// place of the modal report, and hands each on to also when one is given: the
+// message box, for a test that looks at what the user is shown.
+class ReportedErrors {
+ public:
+  explicit ReportedErrors(runtime::forms::ErrorReporter also = {});
+  ReportedErrors(const ReportedErrors&) = delete;
+  ReportedErrors& operator=(const ReportedErrors&) = delete;
+
+  const runtime::forms::EventDelivery& events() const { return events_; }
+  const std::vector<runtime::RuntimeError>& errors() const { return errors_; }
+
+ private:
+  std::vector<runtime::RuntimeError> errors_;
+  runtime::forms::ErrorReporter also_;
+  runtime::forms::EventDelivery events_;
+};
+
+// The user who closes each report as it appears: for as long as it lives it
+// looks for a modal message box every 10 ms, notes its title and text and
+// presses its button.
+class ReportCloser {
+ public:
+  struct Report {
+    QString title;
+    QString text;
+  };
+
+  ReportCloser();
+
+  const std::vector<Report>& reports() const { return reports_; }
+
+ private:
+  QTimer timer_;
+  std::vector<Report> reports_;
+};
 
 // Runs the application's event loop with action as its first event and
 // returns the loop's exit code. A loop that nothing ends is ended after a

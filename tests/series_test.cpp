@@ -2,6 +2,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "runtime/core/error.h"
@@ -9,6 +10,7 @@
 #include "series/caption.h"
 #include "series/factorial.h"
 #include "series/summation.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -35,14 +37,9 @@ TEST(Factorial, GivesExactProductsWideningPast16Bits) {
 }
 
 TEST(Factorial, RaisesOverflowWhenNoKindHoldsTheProduct) {
-  for (const std::int16_t n : {21, 32767}) {
-    try {
-      series::f(TermIndex{n});
-      FAIL() << n << "! returned a value";
-    } catch (const runtime::RuntimeError& error) {
-      EXPECT_EQ(error.kind(), ErrorKind::overflow) << n;
-    }
-  }
+  for (const std::int16_t n : {21, 32767})
+    EXPECT_RAISES(series::f(TermIndex{n}), ErrorKind::overflow, test_support::messages::overflow)
+        << n << "!";
 }
 
 class Summation : public ::testing::Test {
@@ -86,13 +83,10 @@ TEST_F(Summation, FailsWithTheFloatingPointErrorWhenAFlagIsAlreadyRaised) {
       ++calls;
       return series::f(n);
     };
-    try {
-      series::sum_series(counting_f);
-      FAIL() << "a raised flag " << flag << " went unnoticed";
-    } catch (const runtime::RuntimeError& error) {
-      EXPECT_EQ(error.kind(), ErrorKind::floating_point);
-    }
-    EXPECT_EQ(calls, 0) << "the run must stop at its first test";
+    EXPECT_RAISES(series::sum_series(counting_f), ErrorKind::floating_point,
+                  test_support::messages::floating_point)
+        << "a raised flag " << flag << " went unnoticed";
+    EXPECT_EQ(calls, 0) << "the summation must stop at its first test";
   }
 }
 
@@ -101,12 +95,9 @@ TEST_F(Summation, AnErrorFromTheFactorialAbandonsTheRun) {
     if (n.value() == 3) runtime::raise_error(ErrorKind::overflow);
     return series::f(n);
   };
-  try {
-    series::sum_series(failing_f);
-    FAIL() << "the error was swallowed";
-  } catch (const runtime::RuntimeError& error) {
-    EXPECT_EQ(error.kind(), ErrorKind::overflow);
-  }
+  EXPECT_RAISES(series::sum_series(failing_f), ErrorKind::overflow,
+                test_support::messages::overflow)
+      << "the error was swallowed";
 }
 
 TEST(Caption, JoinsTheSumTwoSpacesAndTheSignedIndex) {
@@ -114,10 +105,12 @@ TEST(Caption, JoinsTheSumTwoSpacesAndTheSignedIndex) {
     double sum;
     std::int16_t index;
     const char* separator;
-    const char* caption;
+    std::string_view caption;
   } cases[] = {
-      {-0.776109182, 7, ".", "-00.77611   7"}, {-0.776109182, 7, ",", "-00,77611   7"},
-      {0.0, 10, ".", "00.00000   10"},         {5.0, -3, ",", "05,00000  -3"},
+      {-0.776109182, 7, ".", test_support::usual_result},
+      {-0.776109182, 7, ",", "-00,77611   7"},
+      {0.0, 10, ".", "00.00000   10"},
+      {5.0, -3, ",", "05,00000  -3"},
       {123.456789, 7, ".", "123.45679   7"},
   };
   for (const auto& c : cases)

@@ -9,8 +9,7 @@
 #include <fstream>
 #include <functional>
 
-#include "runtime/core/error.h"
-#include "runtime/forms/event_delivery.h"
+#include "tests/form1_test_support.h"
 #include "tests/qt_test_support.h"
 #include "window/form1.h"
 
@@ -46,13 +45,12 @@ long resident_bytes() {
 TEST(Soak, AHundredThousandClicksShowOneCaptionInFlatMemory) {
   constexpr int warm_up_clicks = 10'000;
   constexpr int clicks = 100'000;
-  int reports = 0;
-  const runtime::forms::EventDelivery events([&](const runtime::RuntimeError&) { ++reports; });
-  window::Form1 form(QLocale::c(), events);
+  const ReportedErrors reported;
+  window::Form1 form(QLocale::c(), reported.events());
   form.show();
   QWidget& button = form.button("Command1");
   const QLabel& label = form.label("Label2");
-  const QString expected = QStringLiteral("-00.77611   7");
+  const QString& expected = usual_result_text;
 
   int differing_captions = 0;
   int click = 0;
@@ -84,7 +82,7 @@ TEST(Soak, AHundredThousandClicksShowOneCaptionInFlatMemory) {
   const long final_resident = resident_bytes();
 
   EXPECT_EQ(differing_captions, 0);
-  EXPECT_EQ(reports, 0);
+  EXPECT_EQ(reported.errors().size(), 0u);
   std::printf("resident memory after %d clicks: %ld KiB, after %d: %ld KiB\n", warm_up_clicks,
               warm_resident / 1024, clicks, final_resident / 1024);
   if (resident_memory_is_meaningful) {

@@ -5,6 +5,7 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -12,6 +13,7 @@
 #include "runtime/core/double_power.h"
 #include "runtime/core/error.h"
 #include "runtime/core/fp_flags.h"
+#include "tests/test_support.h"
 
 namespace runtime {
 
@@ -34,15 +36,11 @@ constexpr std::int64_t int64_min = std::numeric_limits<std::int64_t>::min();
 constexpr double double_max = std::numeric_limits<double>::max();
 constexpr double smallest_subnormal = std::numeric_limits<double>::denorm_min();
 
-// The error an operation raised, or nothing when it returned.
-template <typename Operation>
-std::optional<ErrorKind> error_of(Operation&& operation) {
-  try {
-    operation();
-  } catch (const runtime::RuntimeError& error) {
-    return error.kind();
-  }
-  return std::nullopt;
+// The kind of error an operation raised, or nothing when it returned.
+std::optional<ErrorKind> kind_raised_by(const std::function<void()>& operation) {
+  const std::optional<runtime::RuntimeError> error = test_support::error_of(operation);
+  if (!error.has_value()) return std::nullopt;
+  return error->kind();
 }
 
 Variant i16(std::int16_t value) {
@@ -71,7 +69,7 @@ Expected raises(ErrorKind kind) {
 
 void expect_outcome(const Expected& expected, auto&& operation, const char* what) {
   std::optional<Variant> result;
-  const auto error = error_of([&] { result = operation(); });
+  const std::optional<ErrorKind> error = kind_raised_by([&] { result = operation(); });
   EXPECT_EQ(error, expected.error) << what;
   EXPECT_EQ(result, expected.result) << what;
 }
@@ -181,8 +179,9 @@ TEST(DoublePower, MinusOneToAWholePowerIsExactlyPlusOrMinusOne) {
 
 TEST(DoublePower, RaisesOnZeroToANegativePowerAndOnOverflow) {
   EXPECT_EQ(runtime::power(10.0, 308.0), 1e308);
-  EXPECT_EQ(error_of([] { runtime::power(10.0, 309.0); }), ErrorKind::overflow);
-  EXPECT_EQ(error_of([] { runtime::power(0.0, -1.0); }), ErrorKind::division_by_zero);
+  EXPECT_RAISES(runtime::power(10.0, 309.0), ErrorKind::overflow, test_support::messages::overflow);
+  EXPECT_RAISES(runtime::power(0.0, -1.0), ErrorKind::division_by_zero,
+                "Ошибка 11: Деление на ноль");
 
   runtime::clear_floating_point_flags();
   EXPECT_TRUE(std::isnan(runtime::power(-8.0, 1.0 / 3.0)));

@@ -2,6 +2,7 @@
 
 #include "runtime/core/fp_flags.h"
 #include "series/caption.h"
+#include "series/factorial.h"
 #include "series/summation.h"
 
 namespace window {
@@ -13,19 +14,48 @@ using runtime::forms::ControlKind;
 using runtime::forms::SystemColour;
 using runtime::forms::WindowDesign;
 
-// The window as it was designed, in twips. The heading's colours are the
-// designer's choice: the info-text colour behind the button-highlight colour.
+// The window as it was designed, in twips.
 constexpr ControlDesign form1_controls[] = {
-    {ControlKind::label, "Label1", "Сумма бесконечного ряда", 120, 600, 1215, 615,
-     Colour::system(SystemColour::info_text), Colour::system(SystemColour::button_highlight), 1},
-    {ControlKind::label, "Label2", "", 1440, 600, 1455, 615,
-     Colour::system(SystemColour::info_background), Colour::standard(), 2},
-    {ControlKind::button, "Command1", "Вычислить", 3360, 480, 975, 735, Colour::rgb(255, 128, 128),
-     Colour::standard(), 0},
+    {.kind = ControlKind::label,
+     .name = "Label1",
+     .caption = "Сумма бесконечного ряда",
+     .left = 120,
+     .top = 600,
+     .width = 1215,
+     .height = 615,
+     .background = Colour::system(SystemColour::info_text),
+     .text = Colour::system(SystemColour::button_highlight),
+     .tab_index = 1},
+    {.kind = ControlKind::label,
+     .name = "Label2",
+     .caption = "",
+     .left = 1440,
+     .top = 600,
+     .width = 1455,
+     .height = 615,
+     .background = Colour::system(SystemColour::info_background),
+     .text = Colour::standard(),
+     .tab_index = 2},
+    {.kind = ControlKind::button,
+     .name = "Command1",
+     .caption = "Вычислить",
+     .left = 3360,
+     .top = 480,
+     .width = 975,
+     .height = 735,
+     .background = Colour::rgb(255, 128, 128),
+     .text = Colour::standard(),
+     .tab_index = 0},
 };
 
 constexpr WindowDesign form1_design{
-    "Form1", "Form1", 4680, 1755, Colour::rgb(128, 0, 128), Colour::standard(), form1_controls,
+    .name = "Form1",
+    .caption = "Form1",
+    .client_width = 4680,
+    .client_height = 1755,
+    .background = Colour::rgb(128, 0, 128),
+    .text = Colour::standard(),
+    .controls = form1_controls,
 };
 
 }  // namespace
@@ -40,11 +70,12 @@ runtime::Variant Form1::f(const series::TermIndex& n) {
 }
 
 void Form1::command1_click() {
-  const series::Summation run =
+  const series::Summation summation =
       series::sum_series([this](const series::TermIndex& n) { return f(n); });
   runtime::forms::Label& result = label("Label2");
-  result.set_caption(
-      series::build_caption(run.running_sum, run.term_index, locale_.decimalPoint().toStdString()));
+  result.set_caption(series::build_caption(summation.running_sum, summation.term_index,
+                                           locale_.decimalPoint().toStdString()));
+  // Leave the flags clear for what runs next, as the event delivery left them for this handler.
   runtime::clear_floating_point_flags();
 }
 

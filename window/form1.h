@@ -5,7 +5,7 @@
 #include "runtime/core/variant.h"
 #include "runtime/forms/event_delivery.h"
 #include "runtime/forms/form.h"
-#include "series/factorial.h"
+#include "series/term_index.h"
 
 namespace window {
 

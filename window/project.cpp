@@ -20,9 +20,12 @@ std::unique_ptr<runtime::forms::Form> create_form1(const QLocale& locale,
 
 const runtime::forms::ProjectDescription& project() {
   static const runtime::forms::ProjectDescription description{
-      "series-sum",  "Сумма бесконечного ряда",
-      "1.00",        "io.github.seriessum.SeriesSum",
-      icon_pictures, create_form1,
+      .name = "series-sum",
+      .title = "Сумма бесконечного ряда",
+      .version = "1.00",
+      .desktop_file_name = "io.github.seriessum.SeriesSum",
+      .icon_pictures = icon_pictures,
+      .create_startup_form = create_form1,
   };
   return description;
 }

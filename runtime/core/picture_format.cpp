@@ -77,8 +77,8 @@ std::string format_picture(double value, std::string_view picture,
 
   // to_chars rounds the exact binary value, so 0.125 (exact) with two digits
   // is a tie and gives "0.12", while 0.000015 (stored a little above) with
-  // five digits gives "0.00002". The sign is handled here, not by to_chars, so
-  // that a value rounding to zero can lose it.
+  // five digits gives "0.00002". The sign comes from the value, not from
+  // to_chars, which would write one for -0.0 as well.
   const std::size_t precision = std::min(shape.fraction_places, max_fraction_digits);
   std::array<char, digit_buffer_size> digits;
   const char* const end =
@@ -99,7 +99,7 @@ std::string format_picture(double value, std::string_view picture,
       last_nonzero == std::string_view::npos ? 0 : last_nonzero + 1;
   const std::size_t fraction_shown = std::max(fraction_significant, shape.fraction_always_shown);
   const std::size_t integer_shown = std::max(integer.size(), shape.integer_always_shown);
-  const bool negative = std::signbit(value) && (!integer.empty() || fraction_significant > 0);
+  const bool negative = value < 0.0;
   const std::size_t integer_overflow =
       integer.size() > shape.integer_places ? integer.size() - shape.integer_places : 0;
 

@@ -32,9 +32,10 @@ namespace runtime {
 // 0 by "#.##" gives "".
 //
 // A negative value gets a minus at the very front, before any literal, so -12
-// by "(000)" gives "-(012)"; a value that rounds to zero, including -0.0 and
-// -0.000001 by "00.00000", shows no minus. NaN gives "NaN" and the infinities
-// "Infinity" and "-Infinity", whatever the picture.
+// by "(000)" gives "-(012)". It keeps it when it rounds to zero: -0.000001 by
+// "00.00000" gives "-00.00000". -0.0 is not negative and gives "00.00000".
+// NaN gives "NaN" and the infinities "Infinity" and "-Infinity", whatever the
+// picture.
 //
 // No global locale is read and the result is the only allocation.
 std::string format_picture(double value, std::string_view picture,

@@ -14,9 +14,6 @@ using ErrorReporter = std::function<void(const RuntimeError& error)>;
 // giving the error's number and description.
 ErrorReporter message_box_reporter(const QString& program_title);
 
-// The exit code of a run that a run-time error ended.
-inline constexpr int error_exit_code = 1;
-
 // Runs event handlers the way the program's code expects to be run.
 class EventDelivery {
  public:
@@ -29,9 +26,10 @@ class EventDelivery {
   // have raised one that the handler's own checks would take for its fault.
   //
   // A run-time error that escapes the handler goes to the reporter and then
-  // ends the run, the event loop returning error_exit_code. It never crosses
-  // Qt's event loop, which cannot carry exceptions; anything else thrown ends
-  // the process here, at the handler, rather than somewhere inside Qt.
+  // ends the run, the event loop returning error_exit_code (program.h). It
+  // never crosses Qt's event loop, which cannot carry exceptions; anything
+  // else thrown ends the process here, at the handler, rather than somewhere
+  // inside Qt.
   void deliver(const std::function<void()>& handler) const noexcept;
 
  private:

@@ -130,6 +130,8 @@ Form::Form(const WindowDesign& design, const EventDelivery& events) : events_(ev
   std::vector<CaptionPlace> captions;
   std::vector<std::pair<int, QWidget*>> tab_order;
   for (const ControlDesign& control : design.controls) {
+    // A second control of the same name could never be reached by it.
+    if (controls_.contains(control.name)) raise_error(ErrorKind::call_failed, control.name);
     switch (control.kind) {
       case ControlKind::label:
         controls_.emplace(std::string(control.name), make_control<Label>(*this, control, captions));

@@ -30,6 +30,8 @@ namespace runtime::forms {
 class Form : public QWidget {
  public:
   // events runs the handlers given to on_click and must outlive the window.
+  // A design that gives two controls one name raises call_failed, with the
+  // name as the source.
   Form(const WindowDesign& design, const EventDelivery& events);
 
   // The named control. A window without a control of that name and kind

@@ -77,8 +77,9 @@ int run_program(const ProjectDescription& project) {
   QApplication::setApplicationVersion(from_utf8(project.version));
   QApplication::setDesktopFileName(from_utf8(project.desktop_file_name));
   // No display name is set: X would add it to every window title.
-  const QIcon icon = icon_from_pictures(project.icon_pictures);
-  QApplication::setWindowIcon(icon);
+  // Set once for every window: the start-up window and each report have no
+  // icon of their own, and so show the application's.
+  QApplication::setWindowIcon(icon_from_pictures(project.icon_pictures));
 
   // Making the window starts Qt's accessibility, which asks the session bus
   // whether a screen reader listens.
@@ -100,7 +101,6 @@ int run_program(const ProjectDescription& project) {
   // Showing the window creates it on the display, and the first turn of the
   // event loop sends it there.
   watch.enter(display_stage);
-  startup->setWindowIcon(icon);
   startup->show();
   const std::unique_ptr<QAbstractNativeEventFilter> destruction_watch =
       close_when_destroyed_by_others(*startup);
