@@ -131,7 +131,7 @@ TEST(Form1, ScreenReadersReadTheCaptionsAndTheResult) {
 // client role of a plain widget.
 TEST(Form1, ScreenReadersMeetAFrameWithTheControlsInsideAndAPressableButton) {
   ReportedErrors errors;
-  Form1 form(QLocale::c(), errors.events);
+  Form1 form(QLocale::c(), errors.events());
   QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
   EXPECT_EQ(window->role(), QAccessible::Window);
   EXPECT_EQ(window->text(QAccessible::Name), "Form1");
@@ -154,7 +154,7 @@ TEST(Form1, ScreenReadersMeetAFrameWithTheControlsInsideAndAPressableButton) {
   ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
   // The press is an animated click, which ends on a timer.
   actions->doAction(QAccessibleActionInterface::pressAction());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form.label("Label2").text() == result; }, 30'000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return form.label("Label2").text() == usual_result_text; }, 30'000));
 }
 
 TEST(Form1, EveryCaptionFitsWholeWordsInTheFontUsed) {

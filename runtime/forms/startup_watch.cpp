@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "runtime/forms/display.h"
-#include "runtime/forms/event_delivery.h"
+#include "runtime/forms/program.h"
 
 namespace runtime::forms {
 namespace {
