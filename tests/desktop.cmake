@@ -30,8 +30,12 @@ add_test(NAME hidpi_window
 add_test(NAME wayland_window
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/wayland_window_test.sh
     $<TARGET_FILE:series-sum> $<TARGET_FILE:desktop_probe> ${desktop_entry})
+# The command line, answered with no display, and Qt's options reaching Qt.
+add_test(NAME command_line
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/command_line_test.sh
+    $<TARGET_FILE:series-sum> $<TARGET_FILE:desktop_probe>)
 add_test(NAME locale_separator
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/locale_separator_test.sh $<TARGET_FILE:desktop_probe>)
 
 set_tests_properties(desktop_install desktop_deb hidpi_window wayland_window locale_separator
-  PROPERTIES TIMEOUT 180)
+  command_line PROPERTIES TIMEOUT 180)

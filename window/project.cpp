@@ -5,6 +5,7 @@
 #include "window/form1.h"
 #include "window/globe_16.xpm"
 #include "window/globe_32.xpm"
+#include "window/project_identity.h"
 
 namespace window {
 namespace {
@@ -20,9 +21,8 @@ std::unique_ptr<runtime::forms::Form> create_form1(const QLocale& locale,
 
 const runtime::forms::ProjectDescription& project() {
   static const runtime::forms::ProjectDescription description{
-      "series-sum",  "Сумма бесконечного ряда",
-      "1.00",        "io.github.seriessum.SeriesSum",
-      icon_pictures, create_form1,
+      identity::name,   identity::title,  identity::version,    identity::description,
+      identity::app_id, icon_pictures,    create_form1,
   };
   return description;
 }

@@ -39,7 +39,7 @@ constexpr std::chrono::seconds x_answer_timeout{10};
 // Connects to the X display as Qt's xcb platform does, giving up on a server
 // that does not answer in time. The attempt runs on a thread of its own that
 // is left waiting if the server never answers; it shares only the outcome.
-XConnection connect_to_x_display() {
+XConnection connect_to_x_display(const std::string& display) {
   struct Attempt {
     std::mutex mutex;
     std::condition_variable finished;
@@ -47,8 +47,8 @@ XConnection connect_to_x_display() {
     bool connected = false;
   };
   const auto attempt = std::make_shared<Attempt>();
-  std::thread([attempt] {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  std::thread([attempt, display] {
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
     const bool connected = xcb_connection_has_error(connection) == 0;
     xcb_disconnect(connection);
     const std::lock_guard lock(attempt->mutex);
@@ -64,11 +64,10 @@ XConnection connect_to_x_display() {
 
 // What keeps a platform from reaching its display, as the report's line
 // says it; empty when nothing does.
-std::string x_display_problem() {
-  const std::string_view display = environment("DISPLAY");
+std::string x_display_problem(std::string_view display) {
   if (display.empty()) return "не задан DISPLAY (DISPLAY is not set)";
   const std::string name(display);
-  switch (connect_to_x_display()) {
+  switch (connect_to_x_display(name)) {
     case XConnection::made:
       return {};
     case XConnection::refused:
@@ -109,9 +108,11 @@ std::string wayland_display_problem() {
          " (cannot connect to Wayland display " + display + ")";
 }
 
-std::vector<std::string> platforms_qt_would_try() {
+std::vector<std::string> platforms_qt_would_try(std::string_view platform_option,
+                                               std::string_view x_display) {
   std::vector<std::string> platforms;
-  const std::string_view chosen = environment("QT_QPA_PLATFORM");
+  const std::string_view chosen =
+      platform_option.empty() ? environment("QT_QPA_PLATFORM") : platform_option;
   if (!chosen.empty()) {
     // "name:option,option;name2": the names, in order, without their options.
     std::string_view rest = chosen;
@@ -125,14 +126,17 @@ std::vector<std::string> platforms_qt_would_try() {
   }
   if (!environment("WAYLAND_DISPLAY").empty() || environment("XDG_SESSION_TYPE") == "wayland")
     platforms.emplace_back("wayland");
-  if (!environment("DISPLAY").empty()) platforms.emplace_back("xcb");
+  if (!x_display.empty()) platforms.emplace_back("xcb");
   return platforms;
 }
 
 }  // namespace
 
-std::optional<std::string> display_problem() {
-  const std::vector<std::string> platforms = platforms_qt_would_try();
+std::optional<std::string> display_problem(std::string_view platform_option,
+                                           std::string_view display_option) {
+  const std::string_view x_display =
+      display_option.empty() ? environment("DISPLAY") : display_option;
+  const std::vector<std::string> platforms = platforms_qt_would_try(platform_option, x_display);
   if (platforms.empty())
     return "нет дисплея: не заданы ни DISPLAY, ни WAYLAND_DISPLAY "
            "(no display: neither DISPLAY nor WAYLAND_DISPLAY is set)";
@@ -140,7 +144,7 @@ std::optional<std::string> display_problem() {
   for (const std::string& platform : platforms) {
     std::string problem;
     if (platform == "xcb")
-      problem = x_display_problem();
+      problem = x_display_problem(x_display);
     else if (platform.starts_with("wayland"))
       problem = wayland_display_problem();
     if (problem.empty()) return std::nullopt;
@@ -152,7 +156,7 @@ std::optional<std::string> display_problem() {
 
 #else
 
-std::optional<std::string> display_problem() {
+std::optional<std::string> display_problem(std::string_view, std::string_view) {
   return std::nullopt;
 }
 

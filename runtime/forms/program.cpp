@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "runtime/forms/command_line.h"
 #include "runtime/forms/display.h"
 #include "runtime/forms/qt_text.h"
 
@@ -39,16 +40,21 @@ int refuse(const std::string& program_name, std::string_view reason) {
 
 }  // namespace
 
-int run_program(const ProjectDescription& project) {
+int run_program(const ProjectDescription& project, int argc, char** argv) {
   const std::string program_name(project.name);
-  if (const std::optional<std::string> problem = display_problem())
+  const CommandLine command_line = read_command_line(
+      argc, argv, program_name, std::string(project.version), std::string(project.summary));
+  if (command_line.answered) {
+    std::fputs(command_line.text.c_str(), command_line.exit_code == 0 ? stdout : stderr);
+    return command_line.exit_code;
+  }
+  if (const std::optional<std::string> problem =
+          display_problem(command_line.platform, command_line.x_display))
     return refuse(program_name, *problem);
 
-  // QApplication keeps argc and argv for as long as it lives.
-  std::string argument_zero = program_name;
-  int argument_count = 1;
-  char* arguments[] = {argument_zero.data(), nullptr};
-  QApplication application(argument_count, arguments);
+  // QApplication keeps argc and argv for as long as it lives, and takes its
+  // own options out of them.
+  QApplication application(argc, argv);
   if (!fonts_available())
     return refuse(program_name,
                   "не найдено ни одного шрифта, текст окна нельзя показать "

@@ -23,6 +23,8 @@ struct ProjectDescription {
   // The program's title, as run-time error reports show it.
   std::string_view title;
   std::string_view version;
+  // What the program does, in one line, for its usage.
+  std::string_view summary;
   // The id of the program's desktop entry, its file name without ".desktop",
   // by which a Wayland desktop finds the program's name and icon.
   std::string_view desktop_file_name;
@@ -31,13 +33,15 @@ struct ProjectDescription {
   StartupFormFactory create_startup_form;
 };
 
-// Runs a program: creates the application with the program's identity, shows
-// the start-up window and runs the event loop until the window is closed.
-// Returns the exit code: 0 after the window was closed, error_exit_code after
-// a run-time error ended the run, or when no display can be reached or no
-// font found to write the window's text in, which is said in one line on the
-// standard error stream. The program takes no command line, and Qt is given
-// the program's name only.
-int run_program(const ProjectDescription& project);
+// Runs a program: reads its command line (see read_command_line), creates the
+// application with the program's identity and Qt's own options, shows the
+// start-up window and runs the event loop until the window is closed.
+// Returns the exit code: 0 after the window was closed or --help or
+// --version answered, usage_exit_code for a command line the program does not
+// take, error_exit_code after a run-time error ended the run, or when no
+// display can be reached or no font found to write the window's text in,
+// which is said in one line on the standard error stream. argc and argv are
+// main's.
+int run_program(const ProjectDescription& project, int argc, char** argv);
 
 }  // namespace runtime::forms
