@@ -8,7 +8,7 @@
 add_executable(desktop_probe ${PROJECT_SOURCE_DIR}/window/main.cpp desktop_probe.cpp)
 target_link_libraries(desktop_probe PRIVATE window Qt6::Test project_options)
 
-set(desktop_entry ${PROJECT_SOURCE_DIR}/packaging/io.github.seriessum.SeriesSum.desktop)
+set(desktop_entry ${PROJECT_BINARY_DIR}/packaging/${SERIES_SUM_APP_ID}.desktop)
 
 add_test(NAME desktop_install
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/desktop_install_test.sh
