@@ -17,6 +17,12 @@ add_test(NAME desktop_deb
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/desktop_deb_test.sh
     ${PROJECT_BINARY_DIR} $<TARGET_FILE:desktop_probe>)
 
+# The .deb for release, built twice from the source package by
+# scripts/build-deb and checked by lintian.
+add_test(NAME release_deb
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/release_deb_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+set_tests_properties(release_deb PROPERTIES TIMEOUT 900)
+
 # Form1 on a double-density screen, in process: the shared main's offscreen
 # platform, scaled as a high-density desktop scales it.
 add_executable(hidpi_form_test hidpi_form_test.cpp)
