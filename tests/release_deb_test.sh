@@ -70,7 +70,12 @@ mkdir -m 755 "$work/lintian"
 cp "$one" "$work/lintian/"
 chmod 644 "$work/lintian/$(basename "$one")"
 if [ "$(id -u)" -eq 0 ]; then
-  as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=$work/lintian"
+  as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups"
+  # Where the system itself is closed to other users, as in a chroot made in
+  # a private temporary directory, nobody may still read it, and only read.
+  $as_user true 2>/dev/null ||
+    as_user="$as_user --inh-caps=+dac_read_search --ambient-caps=+dac_read_search"
+  as_user="$as_user env HOME=$work/lintian"
 else
   as_user=""
 fi
