@@ -70,19 +70,25 @@ mkdir -m 755 "$work/lintian"
 cp "$one" "$work/lintian/"
 chmod 644 "$work/lintian/$(basename "$one")"
 if [ "$(id -u)" -eq 0 ]; then
-  as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups"
-  # Where the system itself is closed to other users, as in a chroot made in
-  # a private temporary directory, nobody may still read it, and only read.
-  $as_user true 2>/dev/null ||
-    as_user="$as_user --inh-caps=+dac_read_search --ambient-caps=+dac_read_search"
-  as_user="$as_user env HOME=$work/lintian"
+  as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=$work/lintian"
+  # On a system closed to other users, as a chroot made in a private
+  # temporary directory is (its root directory 0700), the user nobody can
+  # start no program at all; a capability to read is no help, as man, which
+  # lintian runs, asks access(2), which heeds the real user alone. There
+  # lintian runs as root, and says so.
+  if ! $as_user true 2>/dev/null; then
+    echo "note: the system's root directory is closed to other users: lintian runs as root"
+    as_user=""
+  fi
 else
   as_user=""
 fi
 status=0
+# Its tags go to the standard output; the standard error stream only says
+# what went wrong, or that it runs as root.
 $as_user lintian --pedantic --display-info "$work/lintian/$(basename "$one")" \
-  >"$work/lintian-report" 2>&1 || status=$?
-[ "$status" -eq 0 ] || fail "lintian ended with $status"
+  >"$work/lintian-report" 2>"$work/lintian-errors" || status=$?
+[ "$status" -eq 0 ] || fail "lintian ended with $status: $(cat "$work/lintian-errors")"
 # No tag is let through: the package had errors (no copyright file, no
 # change log), a warning (no manual page) and info tags (no BIND_NOW, no
 # FORTIFY, the .comment section, no Keywords in the desktop entry), each
