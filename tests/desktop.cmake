@@ -8,12 +8,17 @@
 add_executable(desktop_probe ${PROJECT_SOURCE_DIR}/window/main.cpp desktop_probe.cpp)
 target_link_libraries(desktop_probe PRIVATE window Qt6::Test project_options)
 
-set(desktop_entry ${PROJECT_SOURCE_DIR}/packaging/io.github.seriessum.SeriesSum.desktop)
+set(desktop_entry ${PROJECT_BINARY_DIR}/packaging/${SERIES_SUM_APP_ID}.desktop)
 
 add_project_test(desktop_install SCRIPT desktop_install_test.sh
   ARGUMENTS ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} $<TARGET_FILE:desktop_probe> TIMEOUT 180)
 add_project_test(desktop_deb SCRIPT desktop_deb_test.sh
   ARGUMENTS ${PROJECT_BINARY_DIR} $<TARGET_FILE:desktop_probe> TIMEOUT 180)
+
+# The .deb for release, built twice from the source package by
+# scripts/build-deb and checked by lintian.
+add_project_test(release_deb SCRIPT release_deb_test.sh
+  ARGUMENTS ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} TIMEOUT 900)
 
 # Form1 on a double-density screen, in process: the shared main's offscreen
 # platform, scaled by the factor its command line gives, as a high-density
@@ -29,3 +34,6 @@ add_project_test(wayland_window SCRIPT wayland_window_test.sh
   ARGUMENTS $<TARGET_FILE:series-sum> $<TARGET_FILE:desktop_probe> ${desktop_entry} TIMEOUT 180)
 add_project_test(locale_separator SCRIPT locale_separator_test.sh
   ARGUMENTS $<TARGET_FILE:desktop_probe> TIMEOUT 180)
+# The command line, answered with no display, and Qt's options reaching Qt.
+add_project_test(command_line SCRIPT command_line_test.sh
+  ARGUMENTS $<TARGET_FILE:series-sum> $<TARGET_FILE:desktop_probe> TIMEOUT 180)

@@ -2,11 +2,14 @@
 # Installs the build into a directory of the test's own, as a distribution's
 # package does (cmake --install with the prefix /usr), and checks what a Linux
 # desktop finds there: exactly the executable, the desktop entry, the globe at
-# 16, 32 and 48 pixels in the hicolor theme and the AppStream metainfo, each
-# named by the id the program itself gives the desktop; the entry and the
-# metainfo pass Debian's validators without a warning; the icons are the
-# pictures as drawn, not blurred; the executable starts. The Windows icon file
-# exported beside the PNGs holds the same three sizes.
+# 16, 32, 48, 64, 128 and 256 pixels and scalable in the hicolor theme, the
+# AppStream metainfo, the manual page, the copyright file and the change log,
+# each named by the id the program itself gives the desktop; the entry and
+# the metainfo pass Debian's validators without a warning and agree; a
+# software centre's catalogue compose takes the program in with its icon; the
+# manual page renders without a warning; the icons are the pictures as drawn,
+# not blurred; the executable starts. The Windows icon file exported beside
+# the PNGs holds the two pictures in 16 colours with transparency masks.
 # Usage: desktop_install_test.sh BUILD-DIR SOURCE-DIR DESKTOP-PROBE
 set -eu
 build=$1
@@ -42,25 +45,46 @@ if [ -f "$entry" ]; then
   desktop-file-validate "$entry" >"$work/entry-report" 2>&1 || true
   [ -s "$work/entry-report" ] && fail "desktop-file-validate: $(cat "$work/entry-report")"
   value() { sed -n "s/^$1=//p" "$entry"; }
-  for key_and_value in "Type=Application" "Name=Сумма бесконечного ряда" "Exec=series-sum" \
-    "Icon=$id" "Categories=Education;Math;"; do
+  for key_and_value in "Type=Application" "Name=Sum of an Infinite Series" \
+    "Name\[ru\]=Сумма бесконечного ряда" "Exec=series-sum" "Icon=$id" "Categories=Education;Math;"; do
     key=${key_and_value%%=*}
     [ "$(value "$key")" = "${key_and_value#*=}" ] ||
       fail "the entry's $key is '$(value "$key")', not '${key_and_value#*=}'"
   done
+  # Catalogues and menus find the program by words in both languages.
+  value Keywords | grep -q '^series;.*;$' || fail "the entry's Keywords are '$(value Keywords)'"
+  value 'Keywords\[ru\]' | grep -q '^ряд;.*;$' ||
+    fail "the entry's Russian Keywords are '$(value 'Keywords\[ru\]')'"
   # What the window's X class really is, the real-window test for high
   # density compares; here only that the entry names one.
-  for key in "Name\[en\]" Comment StartupWMClass; do
+  for key in Comment "Comment\[ru\]" StartupWMClass; do
     [ -n "$(value "$key")" ] || fail "the entry has no $key"
   done
   [ -x "$root/usr/bin/$(value Exec)" ] || fail "the entry's Exec is not the installed executable"
 fi
 if [ -f "$metainfo" ]; then
   # --strict fails on anything above a pedantic hint; the tree check also
-  # finds the desktop entry that the metainfo launches.
-  appstreamcli validate-tree --no-net --strict "$root" >"$work/metainfo-report" 2>&1 ||
+  # finds the desktop entry that the metainfo launches. The one hint let
+  # through is Debian 12's AppStream 0.16 not knowing <developer>, which
+  # AppStream 1.0 brought in place of <developer_name>.
+  if ! appstreamcli validate-tree --no-net --strict "$root" >"$work/metainfo-report" 2>&1 &&
+    grep -E '^ +[EWI]: ' "$work/metainfo-report" | grep -qv ': unknown-tag developer$'; then
     fail "appstreamcli validate-tree: $(cat "$work/metainfo-report")"
+  fi
   element() { sed -n "s|^ *<$1>\\(.*\\)</${1%% *}>\$|\\1|p" "$metainfo"; }
+  [ "$(element name | head -n 1)" = "$(value Name)" ] ||
+    fail "the metainfo's name '$(element name | head -n 1)' is not the entry's '$(value Name)'"
+  [ "$(element 'name xml:lang="ru"')" = "$(value 'Name\[ru\]')" ] ||
+    fail "the metainfo's Russian name '$(element 'name xml:lang="ru"')' is not the entry's"
+  [ "$(element project_license)" = MIT ] ||
+    fail "the metainfo's licence is '$(element project_license)'"
+  # Inside <developer id="...">, whose own element() cannot match.
+  grep -q '^ *<developer id="[a-z.]*">$' "$metainfo" && [ "$(element name | sed -n 2p)" = \
+    "The series-sum authors" ] || fail "the metainfo names no developer with an id"
+  # The release notes are CHANGELOG's, its first entry's lines joined.
+  notes=$(sed -n '3,/^$/p' "$source/CHANGELOG" | sed 's/^ *\** *//' | tr '\n' ' ' | sed 's/ *$//')
+  [ "$(element p | head -n 1)" = "$notes" ] ||
+    fail "the metainfo's release notes are '$(element p | head -n 1)', CHANGELOG's '$notes'"
   [ "$(element id)" = "$id" ] || fail "the metainfo's id is '$(element id)'"
   [ "$(element 'launchable type="desktop-id"')" = "$id.desktop" ] ||
     fail "the metainfo launches '$(element 'launchable type="desktop-id"')'"
@@ -70,30 +94,124 @@ if [ -f "$metainfo" ]; then
 fi
 
 globe_palette "$source/window/globe_16.xpm" "$source/window/globe_32.xpm" >"$work/palette"
-for size in 16 32 48; do
+for size in 16 32 48 64 128 256; do
   png=$root/usr/share/icons/hicolor/${size}x$size/apps/$id.png
   [ -f "$png" ] || continue
   file -b "$png" | grep -q "^PNG image data, $size x $size," ||
     fail "the ${size}x$size icon is: $(file -b "$png")"
   case $size in
-    48) check_picture "the ${size}x$size icon" "$png" "$size" "$work/palette" ;;
-    *)
+    16 | 32)
       check_picture "the ${size}x$size icon" "$png" "$size" "$work/palette" \
         "$source/window/globe_$size.xpm"
+      ;;
+    48) check_picture "the ${size}x$size icon" "$png" "$size" "$work/palette" ;;
+    *)
+      # Each pixel of the 32 x 32 globe made a square of whole pixels.
+      convert "$source/window/globe_32.xpm" -scale "${size}x$size" "$work/globe_$size.png"
+      check_picture "the ${size}x$size icon" "$png" "$size" "$work/palette" "$work/globe_$size.png"
       ;;
   esac
 done
 
+# The scalable icon: a square of one colour for each visible pixel of the
+# 32 x 32 globe, which it gives back exactly when drawn at 32 and at 256.
+svg=$root/usr/share/icons/hicolor/scalable/apps/$id.svg
+if [ -f "$svg" ]; then
+  visible=$(picture_colours "$source/window/globe_32.xpm" | grep -vc '00$')
+  squares=$(grep -c '^<rect x="[0-9]*" y="[0-9]*" width="1" height="1" fill="#[0-9a-f]*"/>$' "$svg")
+  [ "$squares" -eq "$visible" ] ||
+    fail "the SVG has $squares squares of one pixel for the globe's $visible visible pixels"
+  for size in 32 256; do
+    rsvg-convert --width "$size" --height "$size" "$svg" --output "$work/svg_$size.png"
+  done
+  check_picture "the SVG drawn at 32" "$work/svg_32.png" 32 "$work/palette" \
+    "$source/window/globe_32.xpm"
+  check_picture "the SVG drawn at 256" "$work/svg_256.png" 256 "$work/palette" \
+    "$work/globe_256.png"
+fi
+
+# What a software centre's catalogue makes of the tree: the program, with
+# an icon it found and stored, and no problem reported.
+appstreamcli compose --no-net --prefix=/usr --origin=series-sum --result-root="$work/catalogue" \
+  --hints-dir="$work/hints" "$root" >"$work/compose-log" 2>&1 ||
+  fail "appstreamcli compose: $(cat "$work/compose-log")"
+catalogue=$work/catalogue/usr/share/swcatalog/xml/series-sum.xml.gz
+if [ -f "$catalogue" ]; then
+  gzip -dc "$catalogue" >"$work/catalogue.xml"
+  grep -q "^ *<id>$id</id>\$" "$work/catalogue.xml" || fail "the catalogue has no $id"
+  grep -q "^ *<icon type=\"cached\" width=\"64\" height=\"64\">$id.png</icon>\$" \
+    "$work/catalogue.xml" || fail "the catalogue entry has no 64x64 icon: $(cat "$work/catalogue.xml")"
+  [ -f "$work/catalogue/usr/share/swcatalog/icons/series-sum/64x64/$id.png" ] ||
+    fail "compose stored no 64x64 icon"
+else
+  fail "compose made no catalogue: $(cat "$work/compose-log")"
+fi
+# Its report lists every hint it knows first, then the ones it gave: the
+# identifier's capitals (pedantic) and <developer>, as above.
+sed -n '/^- Unit:/,$p' "$work/hints/series-sum.hints.yaml" | sed -n 's/^ *- tag: //p' |
+  grep -v -x -e asv-cid-contains-uppercase-letter -e asv-unknown-tag >"$work/hints-given" || true
+[ -s "$work/hints-given" ] && fail "compose hints: $(cat "$work/hints-given")"
+
+# The manual page renders as man shows it, without a warning, with each
+# section that it must have.
+manual=$root/usr/share/man/man1/series-sum.1.gz
+if [ -f "$manual" ]; then
+  LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$manual" \
+    >"$work/manual" 2>"$work/manual-warnings" || fail "man could not render the manual page"
+  [ -s "$work/manual-warnings" ] && fail "the manual page renders with: $(cat "$work/manual-warnings")"
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES; do
+    grep -qx "$section" "$work/manual" || fail "the manual page has no $section"
+  done
+  for word in --help --version QT_QPA_PLATFORM LC_NUMERIC "series-sum $version"; do
+    grep -q -- "$word" "$work/manual" || fail "the manual page does not mention $word"
+  done
+fi
+
+# The copyright file is Debian's machine-readable one, with LICENSE's terms.
+copyright=$root/usr/share/doc/series-sum/copyright
+if [ -f "$copyright" ]; then
+  head -n 1 "$copyright" |
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in Debian's format: $(head -n 1 "$copyright")"
+  grep -qx 'License: MIT' "$copyright" || fail "the copyright file names no MIT licence"
+  sed -n '/^Permission/,$p' "$source/LICENSE" | sed 's/^$/./; s/^/ /' >"$work/license-text"
+  tail -n "$(wc -l <"$work/license-text")" "$copyright" | diff -u "$work/license-text" - >&2 ||
+    fail "the copyright file's licence text is not LICENSE's"
+fi
+
+# The Windows icon file: its directory and each image's header, read from
+# the bytes. Two images, 16 and 32 pixels, each 16 colours at 4 bits a pixel
+# with a transparency mask: a header of twice the height, for the colours and
+# the mask, and as many bytes as those need.
 windows_icon=$build/packaging/icons/series-sum.ico
-file -b "$windows_icon" | grep -q '^MS Windows icon resource - 3 icons,' ||
-  fail "the Windows icon file is: $(file -b "$windows_icon")"
-[ "$(identify -format '%m %wx%h,' "$windows_icon")" = "PNG 16x16,PNG 32x32,PNG 48x48," ] ||
-  fail "the Windows icon file holds $(identify -format '%m %wx%h,' "$windows_icon")"
+# number OFFSET BYTES: the little-endian number at OFFSET in the icon file.
+number() { od -An -tu"$2" -j"$1" -N"$2" --endian=little "$windows_icon" | tr -d ' '; }
+[ "$(number 0 2) $(number 2 2) $(number 4 2)" = "0 1 2" ] ||
+  fail "the icon file's header is not an icon file's with 2 images"
+entry=6
+for size in 16 32; do
+  # Width, height, colours, planes, bits per pixel.
+  [ "$(number "$entry" 1) $(number $((entry + 1)) 1) $(number $((entry + 2)) 1)" = \
+    "$size $size 16" ] && [ "$(number $((entry + 4)) 2) $(number $((entry + 6)) 2)" = "1 4" ] ||
+    fail "the icon file's entry for $size is not $size x $size in 16 colours at 4 bits"
+  bytes=$(number $((entry + 8)) 4)
+  image=$(number $((entry + 12)) 4)
+  colour_row=$(((size * 4 + 31) / 32 * 4))
+  mask_row=$(((size + 31) / 32 * 4))
+  expected=$((40 + 16 * 4 + (colour_row + mask_row) * size))
+  [ "$bytes" -eq "$expected" ] ||
+    fail "the $size-pixel image has $bytes bytes, not $expected with its mask"
+  [ "$(number "$image" 4) $(number $((image + 4)) 4) $(number $((image + 8)) 4)" = \
+    "40 $size $((size * 2))" ] && [ "$(number $((image + 14)) 2)" = 4 ] ||
+    fail "the $size-pixel image's header is not $size x $size, 4 bits, with a mask"
+  entry=$((entry + 16))
+done
+[ "$(stat -c %s "$windows_icon")" -eq "$((entry + $(number 14 4) + $(number 30 4)))" ] ||
+  fail "the icon file's size is not its header's, its entries' and its images'"
 check_picture "the Windows icon's 16x16" "${windows_icon}[0]" 16 "$work/palette" \
   "$source/window/globe_16.xpm"
 check_picture "the Windows icon's 32x32" "${windows_icon}[1]" 32 "$work/palette" \
   "$source/window/globe_32.xpm"
-check_picture "the Windows icon's 48x48" "${windows_icon}[2]" 48 "$work/palette"
 
 # The installed executable finds its libraries and starts: without a display
 # it says so and ends with 1, having gone as far as looking for one.

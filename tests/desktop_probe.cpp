@@ -4,14 +4,16 @@
 // output, one "what: value" line each. The tests start it as the desktop would
 // start the program, under a given platform and locale, and read the lines.
 //
-// What is written: the Qt platform, the application version and desktop file
-// name that the program set, and Label2's caption after a mouse click on
-// Command1. Then the window is closed, and the exit code is the program's own.
-// A window that never shows ends the run with 3.
+// What is written: the Qt platform, the widget style and layout direction
+// (which Qt's -style and -reverse options choose), the application version
+// and desktop file name that the program set, and Label2's caption after a
+// mouse click on Command1. Then the window is closed, and the exit code is the
+// program's own. A window that never shows ends the run with 3.
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -42,6 +44,9 @@ void use_the_window() {
     return;
   }
   report("platform", QGuiApplication::platformName());
+  report("style", QApplication::style()->name());
+  report("layout", QGuiApplication::isRightToLeft() ? QStringLiteral("right to left")
+                                                    : QStringLiteral("left to right"));
   report("version", QCoreApplication::applicationVersion());
   report("desktop file", QGuiApplication::desktopFileName());
 

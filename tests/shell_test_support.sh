@@ -78,9 +78,16 @@ installed_files() {
   LC_ALL=C sort <<EOF
 ./usr/bin/series-sum
 ./usr/share/applications/$1.desktop
+./usr/share/doc/series-sum/changelog.gz
+./usr/share/doc/series-sum/copyright
+./usr/share/icons/hicolor/128x128/apps/$1.png
 ./usr/share/icons/hicolor/16x16/apps/$1.png
+./usr/share/icons/hicolor/256x256/apps/$1.png
 ./usr/share/icons/hicolor/32x32/apps/$1.png
 ./usr/share/icons/hicolor/48x48/apps/$1.png
+./usr/share/icons/hicolor/64x64/apps/$1.png
+./usr/share/icons/hicolor/scalable/apps/$1.svg
+./usr/share/man/man1/series-sum.1.gz
 ./usr/share/metainfo/$1.metainfo.xml
 EOF
 }

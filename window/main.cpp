@@ -1,6 +1,6 @@
 #include "runtime/forms/program.h"
 #include "window/project.h"
 
-int main() {
-  return runtime::forms::run_program(window::project());
+int main(int argc, char** argv) {
+  return runtime::forms::run_program(window::project(), argc, argv);
 }

@@ -5,6 +5,7 @@
 #include "window/form1.h"
 #include "window/globe_16.xpm"
 #include "window/globe_32.xpm"
+#include "window/project_identity.h"
 
 namespace window {
 namespace {
@@ -20,10 +21,11 @@ std::unique_ptr<runtime::forms::Form> create_form1(const QLocale& locale,
 
 const runtime::forms::ProjectDescription& project() {
   static const runtime::forms::ProjectDescription description{
-      .name = "series-sum",
-      .title = "Сумма бесконечного ряда",
-      .version = "1.00",
-      .desktop_file_name = "io.github.seriessum.SeriesSum",
+      .name = identity::name,
+      .title = identity::title,
+      .version = identity::version,
+      .summary = identity::description,
+      .desktop_file_name = identity::app_id,
       .icon_pictures = icon_pictures,
       .create_startup_form = create_form1,
   };

@@ -6,8 +6,10 @@
 #include <QPixmap>
 #include <QTimer>
 #include <chrono>
+#include <cstdio>
 #include <string>
 
+#include "runtime/forms/command_line.h"
 #include "runtime/forms/display.h"
 #include "runtime/forms/qt_text.h"
 #include "runtime/forms/startup_watch.h"
@@ -48,7 +50,21 @@ std::optional<std::string> fonts_problem(const Form& window) {
 
 }  // namespace
 
-int run_program(const ProjectDescription& project) {
+int run_program(const ProjectDescription& project, int argc, char** argv) {
+  const CommandLine command_line = read_command_line(
+      argc, argv, std::string(project.name), std::string(project.version),
+      std::string(project.summary));
+  if (command_line.answered) {
+    std::fputs(command_line.text.c_str(), command_line.exit_code == 0 ? stdout : stderr);
+    return command_line.exit_code;
+  }
+  // Qt's -platform and -display options win over QT_QPA_PLATFORM and
+  // DISPLAY; what the program knows of the session reads those, so it is
+  // told the same.
+  if (!command_line.platform.empty())
+    qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(command_line.platform));
+  if (!command_line.x_display.empty())
+    qputenv("DISPLAY", QByteArray::fromStdString(command_line.x_display));
   if (const std::optional<std::string> missing = display_missing()) {
     write_program_line(project.name, *missing);
     return error_exit_code;
@@ -68,11 +84,9 @@ int run_program(const ProjectDescription& project) {
                                           display_answer_limit};
   watch.enter(display_stage);
 
-  // QApplication keeps argc and argv for as long as it lives.
-  std::string argument_zero(project.name);
-  int argument_count = 1;
-  char* arguments[] = {argument_zero.data(), nullptr};
-  QApplication application(argument_count, arguments);
+  // QApplication keeps argc and argv for as long as it lives, and takes its
+  // own options out of them.
+  QApplication application(argc, argv);
   QApplication::setApplicationName(from_utf8(project.name));
   QApplication::setApplicationVersion(from_utf8(project.version));
   QApplication::setDesktopFileName(from_utf8(project.desktop_file_name));

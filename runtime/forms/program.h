@@ -26,6 +26,8 @@ struct ProjectDescription {
   // The program's title, as run-time error reports show it.
   std::string_view title;
   std::string_view version;
+  // What the program does, in one line, for its usage.
+  std::string_view summary;
   // The id of the program's desktop entry, its file name without ".desktop",
   // by which a Wayland desktop finds the program's name and icon.
   std::string_view desktop_file_name;
@@ -34,19 +36,21 @@ struct ProjectDescription {
   StartupFormFactory create_startup_form;
 };
 
-// Runs a program: creates the application with the program's identity, shows
-// the start-up window and runs the event loop until the window is closed, or
-// destroyed by another client. Returns the exit code: 0 after the window went,
-// error_exit_code after a run-time error ended the run. Where the window
-// cannot be shown, because no display can be reached, its server does not
-// answer within ten seconds, Qt's platform cannot show a window or no font can
-// draw the window's texts, the program says so in one line on the standard
-// error stream and the exit code is error_exit_code; the same holds when the
-// connection to the display breaks later. A session bus that does not answer
-// is left out, which one line says. Should Qt's shut-down hang once the event
-// loop has ended, the process ends with the run's exit code ten seconds later,
-// saying so in one line. The program takes no command line, and Qt is given
-// the program's name only.
-int run_program(const ProjectDescription& project);
+// Runs a program: reads its command line (see read_command_line), creates the
+// application with the program's identity and Qt's own options, shows the
+// start-up window and runs the event loop until the window is closed, or
+// destroyed by another client. Returns the exit code: 0 after the window went
+// or --help or --version answered, usage_exit_code for a command line the
+// program does not take, error_exit_code after a run-time error ended the run.
+// Where the window cannot be shown, because no display can be reached, its
+// server does not answer within ten seconds, Qt's platform cannot show a
+// window or no font can draw the window's texts, the program says so in one
+// line on the standard error stream and the exit code is error_exit_code; the
+// same holds when the connection to the display breaks later. A session bus
+// that does not answer is left out, which one line says. Should Qt's
+// shut-down hang once the event loop has ended, the process ends with the
+// run's exit code ten seconds later, saying so in one line. argc and argv are
+// main's.
+int run_program(const ProjectDescription& project, int argc, char** argv);
 
 }  // namespace runtime::forms

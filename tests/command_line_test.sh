@@ -1,0 +1,68 @@
+#!/bin/sh
+# The program's command line, with no display anywhere: each row of the table
+# runs the program with its arguments and checks the exit code, the standard
+# output and the standard error stream. --help and --version answer without a
+# display, an option or argument the program does not take ends with 2, one
+# line that says so and the usage, before any window could open (without a
+# display the program would otherwise end with 1). Then Qt's own options
+# reach Qt: the desktop probe (the program as its main starts it) under
+# -platform offscreen, -style and -reverse, still with no display set.
+# Usage: command_line_test.sh SERIES-SUM DESKTOP-PROBE
+set -eu
+program=$1
+probe=$2
+. "$(dirname "$0")/shell_test_support.sh"
+
+no_display() {
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE LC_ALL=C.UTF-8 "$@"
+}
+
+usage_line='^Usage: series-sum \[options\]$'
+# ARGUMENTS | EXIT CODE | FIRST LINE OF STANDARD OUTPUT | FIRST LINE OF STANDARD ERROR
+# (a pattern; empty means the stream stays empty)
+while IFS='|' read -r arguments code out_line err_line; do
+  status=0
+  # shellcheck disable=SC2086 # the arguments are split as a shell would
+  no_display timeout 20 "$program" $arguments >"$work/out" 2>"$work/err" || status=$?
+  what="series-sum $arguments"
+  [ "$status" -eq "$code" ] || fail "$what: exit code $status, not $code"
+  for stream in out err; do
+    if [ "$stream" = out ]; then pattern=$out_line; else pattern=$err_line; fi
+    if [ -z "$pattern" ]; then
+      [ -s "$work/$stream" ] && fail "$what: the std$stream is not empty: $(cat "$work/$stream")"
+    else
+      head -n 1 "$work/$stream" | grep -q -- "$pattern" ||
+        fail "$what: the std$stream begins '$(head -n 1 "$work/$stream")', not /$pattern/"
+    fi
+  done
+  # After the one line of the refusal, the usage.
+  if [ "$code" -eq 2 ]; then
+    [ "$(sed -n 2p "$work/err" | grep -c -- "$usage_line")" -eq 1 ] ||
+      fail "$what: the second line of the stderr is not the usage: $(cat "$work/err")"
+    grep -q -- '--version' "$work/err" || fail "$what: the usage lists no --version"
+  fi
+done <<'EOF_TABLE'
+--help|0|^Usage: series-sum \[options\]$|
+-h|0|^Usage: series-sum \[options\]$|
+--version|0|^series-sum 1\.00$|
+-v|0|^series-sum 1\.00$|
+-style fusion --version|0|^series-sum 1\.00$|
+--bogus|2||^series-sum: Unknown option 'bogus'\.$
+-x|2||^series-sum: Unknown option 'x'\.$
+-style|2||^series-sum: Missing value after '-style'\.$
+extra|2||^series-sum: Unexpected argument 'extra'\.$
+EOF_TABLE
+# The version line is the whole output.
+no_display "$program" --version >"$work/out"
+[ "$(cat "$work/out")" = "series-sum 1.00" ] || fail "--version prints: $(cat "$work/out")"
+
+status=0
+no_display timeout 60 "$probe" -platform offscreen -style windows -reverse >"$work/probe" \
+  2>"$work/err" || status=$?
+[ "$status" -eq 0 ] || fail "the probe with Qt's options ended with $status: $(cat "$work/err")"
+for line in "platform: offscreen" "style: windows" "layout: right to left"; do
+  grep -qx "$line" "$work/probe" || fail "Qt's options did not reach Qt: no '$line' in: $(cat "$work/probe")"
+done
+
+exit_if_failed
+echo "ok: the command line's table and Qt's own options"

@@ -1,0 +1,99 @@
+#!/bin/sh
+# The .deb as scripts/build-deb makes it for release, from the source package
+# that CPack makes of the build's tree: the source package holds exactly the
+# files git tracks; two builds of it in different directories, with the time
+# of the last commit, give the same bytes; every file in the package carries
+# that time; and lintian, run with --pedantic as a user other than root, as
+# Debian runs it, reports nothing at all: no error, warning, info or
+# pedantic tag.
+# Usage: release_deb_test.sh BUILD-DIR SOURCE-DIR
+set -eu
+build=$1
+source=$2
+. "$source/tests/shell_test_support.sh"
+
+if ! cpack --config "$build/CPackSourceConfig.cmake" -B "$work/source-package" \
+  >"$work/cpack-log" 2>&1; then
+  cat "$work/cpack-log" >&2
+  echo "FAIL: cpack could not make the source package" >&2
+  exit 1
+fi
+tarball=$(ls "$work"/source-package/*.tar.gz)
+top=$(basename "$tarball" .tar.gz)
+tar -tzf "$tarball" | sed -n "s|^$top/||p" | grep -v '/$' | grep . | LC_ALL=C sort >"$work/packaged"
+if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  # Tracked files that the work tree has deleted are not there to take.
+  git -C "$source" ls-files | while IFS= read -r path; do
+    [ -e "$source/$path" ] && echo "$path"
+  done | LC_ALL=C sort >"$work/tracked"
+  diff -u "$work/tracked" "$work/packaged" >&2 ||
+    fail "the source package holds other files than git tracks"
+  epoch=$(git -C "$source" log -1 --format=%ct)
+else
+  # A tree unpacked from a source package: any fixed time will do.
+  epoch=1797552000
+fi
+
+# build_deb DIRECTORY: unpacks the source package there and runs build-deb.
+build_deb() {
+  mkdir -p "$1"
+  tar -xzf "$tarball" -C "$1"
+  if ! SOURCE_DATE_EPOCH=$epoch sh "$1/$top/scripts/build-deb" >"$1/log" 2>&1; then
+    tail -n 40 "$1/log" >&2
+    echo "FAIL: scripts/build-deb failed in $1" >&2
+    exit 1
+  fi
+  ls "$1/$top"/build/deb/*.deb
+}
+one=$(build_deb "$work/one")
+other=$(build_deb "$work/a/longer/path")
+
+if ! cmp "$one" "$other" >&2; then
+  fail "two builds in different directories differ"
+  # Which packaged files differ, for the report.
+  for deb in "$one" "$other"; do
+    mkdir -p "$deb.tree" && dpkg-deb -R "$deb" "$deb.tree"
+  done
+  diff -r "$one.tree" "$other.tree" >&2 || true
+fi
+
+# Every entry, by dpkg-deb's listing of its date and time, has the epoch's.
+expected_time=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M')
+dpkg-deb --contents "$one" | awk '{ print $4 " " $5 }' | sort -u >"$work/times"
+[ "$(cat "$work/times")" = "$expected_time" ] ||
+  fail "the package's files are not all of the last commit's time, $expected_time: $(cat "$work/times")"
+
+# lintian reads the package as any user: the work directory and the package
+# are open to reading. As root, the check runs as nobody.
+chmod 755 "$work"
+mkdir -m 755 "$work/lintian"
+cp "$one" "$work/lintian/"
+chmod 644 "$work/lintian/$(basename "$one")"
+if [ "$(id -u)" -eq 0 ]; then
+  as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=$work/lintian"
+  # On a system closed to other users, as a chroot made in a private
+  # temporary directory is (its root directory 0700), the user nobody can
+  # start no program at all; a capability to read is no help, as man, which
+  # lintian runs, asks access(2), which heeds the real user alone. There
+  # lintian runs as root, and says so.
+  if ! $as_user true 2>/dev/null; then
+    echo "note: the system's root directory is closed to other users: lintian runs as root"
+    as_user=""
+  fi
+else
+  as_user=""
+fi
+status=0
+# Its tags go to the standard output; the standard error stream only says
+# what went wrong, or that it runs as root.
+$as_user lintian --pedantic --display-info "$work/lintian/$(basename "$one")" \
+  >"$work/lintian-report" 2>"$work/lintian-errors" || status=$?
+[ "$status" -eq 0 ] || fail "lintian ended with $status: $(cat "$work/lintian-errors")"
+# No tag is let through: the package had errors (no copyright file, no
+# change log), a warning (no manual page) and info tags (no BIND_NOW, no
+# FORTIFY, the .comment section, no Keywords in the desktop entry), each
+# mended rather than overridden.
+[ -s "$work/lintian-report" ] && fail "lintian --pedantic reports: $(cat "$work/lintian-report")"
+
+exit_if_failed
+echo "ok: $(basename "$one"), the same from two directories, with nothing for lintian to report"
