@@ -13,17 +13,13 @@ program=$1
 probe=$2
 . "$(dirname "$0")/shell_test_support.sh"
 
-no_display() {
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE LC_ALL=C.UTF-8 "$@"
-}
-
 usage_line='^Usage: series-sum \[options\]$'
 # ARGUMENTS | EXIT CODE | FIRST LINE OF STANDARD OUTPUT | FIRST LINE OF STANDARD ERROR
 # (a pattern; empty means the stream stays empty)
 while IFS='|' read -r arguments code out_line err_line; do
   status=0
   # shellcheck disable=SC2086 # the arguments are split as a shell would
-  no_display timeout 20 "$program" $arguments >"$work/out" 2>"$work/err" || status=$?
+  timeout 20 "$program" $arguments >"$work/out" 2>"$work/err" || status=$?
   what="series-sum $arguments"
   [ "$status" -eq "$code" ] || fail "$what: exit code $status, not $code"
   for stream in out err; do
@@ -53,11 +49,11 @@ done <<'EOF_TABLE'
 extra|2||^series-sum: Unexpected argument 'extra'\.$
 EOF_TABLE
 # The version line is the whole output.
-no_display "$program" --version >"$work/out"
+"$program" --version >"$work/out"
 [ "$(cat "$work/out")" = "series-sum 1.00" ] || fail "--version prints: $(cat "$work/out")"
 
 status=0
-no_display timeout 60 "$probe" -platform offscreen -style windows -reverse >"$work/probe" \
+timeout 60 "$probe" -platform offscreen -style windows -reverse >"$work/probe" \
   2>"$work/err" || status=$?
 [ "$status" -eq 0 ] || fail "the probe with Qt's options ended with $status: $(cat "$work/err")"
 for line in "platform: offscreen" "style: windows" "layout: right to left"; do

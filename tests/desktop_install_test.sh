@@ -222,8 +222,7 @@ ldd "$program" | grep 'not found' >&2 && fail "the executable lacks libraries"
 readelf --dynamic "$program" | grep -E 'RPATH|RUNPATH' >&2 &&
   fail "the executable has its own library search path"
 status=0
-env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE "$program" \
-  >"$work/run-output" 2>&1 || status=$?
+"$program" >"$work/run-output" 2>&1 || status=$?
 if [ "$status" -ne 1 ] || ! grep -q '^series-sum: ' "$work/run-output"; then
   fail "the installed executable ended with $status: $(cat "$work/run-output")"
 fi

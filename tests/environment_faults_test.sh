@@ -25,10 +25,6 @@ cleanup() {
 }
 mkdir "$work/cache" "$work/empty"
 
-# The session the program meets: only what a row sets, on the virtual display.
-session="-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE -u DBUS_SESSION_BUS_ADDRESS
-  -u QT_QPA_PLATFORMTHEME -u GTK_THEME -u FONTCONFIG_FILE -u FONTCONFIG_PATH"
-
 # refused DESCRIPTION PATTERN VARIABLE=VALUE...: runs the program to its end
 # with the given variables, which must end in a refusal matching PATTERN.
 refused() {
@@ -37,9 +33,8 @@ refused() {
   shift 2
   status=0
   started=$(date +%s)
-  # shellcheck disable=SC2086
-  timeout 60 env $session XDG_RUNTIME_DIR="$work/runtime" XDG_CACHE_HOME="$work/cache" \
-    DISPLAY="$DISPLAY" "$@" "$program" >"$work/out" 2>"$work/err" || status=$?
+  timeout 60 env XDG_CACHE_HOME="$work/cache" DISPLAY="$DISPLAY" "$@" "$program" \
+    >"$work/out" 2>"$work/err" || status=$?
   expect_refusal "$description (in $(($(date +%s) - started)) s)" "$pattern"
 }
 
@@ -90,7 +85,7 @@ stopped=""
 
 # A Wayland compositor that stops once it has started, in a session whose X
 # display works, as desktop sessions set both.
-XDG_RUNTIME_DIR="$work/runtime" weston --backend=headless-backend.so --socket=wayland-test --idle-time=0 --no-config \
+weston --backend=headless-backend.so --socket=wayland-test --idle-time=0 --no-config \
   --log="$work/weston-log" >/dev/null 2>&1 &
 weston_pid=$!
 stopped=$weston_pid
@@ -112,9 +107,7 @@ stopped=""
 window_after_start() {
   name=$1
   shift
-  # shellcheck disable=SC2086
-  env $session XDG_RUNTIME_DIR="$work/runtime" XDG_CACHE_HOME="$work/cache" \
-    QT_QPA_PLATFORM=xcb "$@" "$program" 2>"$work/$name.err" &
+  env XDG_CACHE_HOME="$work/cache" QT_QPA_PLATFORM=xcb "$@" "$program" 2>"$work/$name.err" &
   program_pid=$!
   window=$(wait_for_window Form1) || true
   if [ -z "$window" ]; then
@@ -212,7 +205,7 @@ stopped=""
 
 # An X server that goes away under the open window: the program's own line
 # ends the run, not Qt's.
-env $session XDG_RUNTIME_DIR="$work/runtime" XDG_CACHE_HOME="$work/cache" QT_QPA_PLATFORM=xcb \
+env XDG_CACHE_HOME="$work/cache" QT_QPA_PLATFORM=xcb \
   "$program" >"$work/out" 2>"$work/err" &
 program_pid=$!
 if [ -n "$(wait_for_window Form1)" ]; then

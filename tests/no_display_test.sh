@@ -20,8 +20,7 @@ check() {
   description=$1
   shift
   status=0
-  timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE "$@" \
-    "$program" >"$work/out" 2>"$work/err" || status=$?
+  timeout 20 env "$@" "$program" >"$work/out" 2>"$work/err" || status=$?
   expect_refusal "$description" display
 }
 

@@ -27,11 +27,10 @@ cleanup() {
   stop_virtual_display
 }
 start_virtual_display
-# The programs the test starts on the bus, and the bus itself, meet only the
-# variables set here.
+# The programs the test starts on the bus, and the bus itself, meet the
+# test frame's session with this bus.
 session() {
-  env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS="$bus" \
-    XDG_RUNTIME_DIR="$work/runtime" LC_ALL=C.UTF-8 "$@"
+  env DBUS_SESSION_BUS_ADDRESS="$bus" "$@"
 }
 session dbus-daemon --session --fork --address="$bus"
 
