@@ -18,6 +18,38 @@ void BM_Summation(benchmark::State& state) {
 }
 BENCHMARK(BM_Summation);
 
+// The two halves of BM_Summation, to show where its time goes beside the
+// floor below. First the factorial routine alone, called as one summation
+// calls it, through the same wrapper, for 1 to 6: 21 variant multiplies and
+// 27 checked steps of its counter.
+void BM_FactorialCalls(benchmark::State& state) {
+  const series::Factorial factorial = series::f;
+  for (auto _ : state) {
+    for (series::TermIndex n{1}; n.value() <= 6; n.increment())
+      benchmark::DoNotOptimize(factorial(n));
+  }
+}
+BENCHMARK(BM_FactorialCalls);
+
+// Then the summation's own steps, the sign, the square, the division, the
+// conversion and the flag tests, with a routine that looks n! up instead of
+// multiplying it out.
+void BM_SummationOverTable(benchmark::State& state) {
+  static constexpr runtime::Variant factorials[] = {
+      runtime::Variant::from_int16(1),   runtime::Variant::from_int16(1),
+      runtime::Variant::from_int16(2),   runtime::Variant::from_int16(6),
+      runtime::Variant::from_int16(24),  runtime::Variant::from_int16(120),
+      runtime::Variant::from_int16(720),
+  };
+  runtime::clear_floating_point_flags();
+  const series::Factorial factorial = [](const series::TermIndex& n) {
+    return factorials[n.value()];
+  };
+  for (auto _ : state)
+    benchmark::DoNotOptimize(series::sum_series(factorial));
+}
+BENCHMARK(BM_SummationOverTable);
+
 // A plain n!, in doubles, computed afresh for each term as f computes it.
 double plain_factorial(int n) {
   double product = 1.0;
