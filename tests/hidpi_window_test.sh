@@ -21,8 +21,8 @@ cleanup() {
   if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
   stop_virtual_display
 }
-# Every failure says at which scale it was found.
-fail() {
+# The frame's record_failure, saying at which scale the failure was found.
+record_failure() {
   echo "FAIL: at scale $scale: $*" >&2
   failures=$((failures + 1))
 }
@@ -110,14 +110,15 @@ for scale in 1 2; do
   program_pid=$!
   window=$(wait_for_window Form1) || true
   if [ -z "$window" ]; then
-    fail "no window titled Form1 appeared: $(cat "$work/stderr")"
+    record_failure "no window titled Form1 appeared: $(cat "$work/stderr")"
     break
   fi
 
   # With no window manager the window is the client area itself.
   size=$(xwininfo -id "$window" | awk '/Width:/ { width = $2 } /Height:/ { height = $2 }
                                        END { print width "x" height }')
-  [ "$size" = "$((312 * scale))x$((117 * scale))" ] || fail "the client area is $size"
+  [ "$size" = "$((312 * scale))x$((117 * scale))" ] ||
+    record_failure "the client area is $size"
 
   edge_points >"$work/points"
   # The first paint may follow the mapping, so the picture is taken until it
@@ -125,7 +126,7 @@ for scale in 1 2; do
   attempts=0
   until problems=$(layout_problems) && [ -z "$problems" ]; do
     if [ "$attempts" -ge 50 ]; then
-      fail "the controls are not where the design puts them:
+      record_failure "the controls are not where the design puts them:
 $problems"
       break
     fi
@@ -139,7 +140,7 @@ $problems"
   done | sort -u | tr '\n' ' ')
   case " $sizes" in
     *" 32x32 "*) ;;
-    *) fail "the window's icons are of sizes '$sizes', none 32x32" ;;
+    *) record_failure "the window's icons are of sizes '$sizes', none 32x32" ;;
   esac
   for icon in "$work"/icon-*.txt; do
     [ -f "$icon" ] || continue
@@ -157,7 +158,7 @@ $problems"
   class=$(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
   startup_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
   [ "$class" = "$startup_class" ] ||
-    fail "the window's class is '$class', the desktop entry's StartupWMClass '$startup_class'"
+    record_failure "the window's class is '$class', the desktop entry's StartupWMClass '$startup_class'"
 
   kill "$program_pid"
   wait "$program_pid" 2>/dev/null || true
