@@ -79,6 +79,12 @@ layout_problems() {
     END { for (key in expected) print what[key] " at " key " is outside the window" }'
 }
 
+# Whether the window's picture shows the layout; sets problems to what
+# layout_problems found.
+layout_in_place() {
+  problems=$(layout_problems) && [ -z "$problems" ]
+}
+
 # Writes the window's X icons as ImageMagick pixel lists, icon-WxH-N.txt in
 # the work folder, one for each image of _NET_WM_ICON (width, height, then
 # the ARGB pixels, row by row).
@@ -122,17 +128,9 @@ for scale in 1 2; do
 
   edge_points >"$work/points"
   # The first paint may follow the mapping, so the picture is taken until it
-  # shows the layout or plainly never will.
-  attempts=0
-  until problems=$(layout_problems) && [ -z "$problems" ]; do
-    if [ "$attempts" -ge 50 ]; then
-      record_failure "the controls are not where the design puts them:
+  # shows the layout or plainly never will, for ten seconds.
+  retry 50 0.2 layout_in_place || record_failure "the controls are not where the design puts them:
 $problems"
-      break
-    fi
-    attempts=$((attempts + 1))
-    sleep 0.2
-  done
 
   save_icons
   sizes=$(for icon in "$work"/icon-*.txt; do

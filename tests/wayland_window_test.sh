@@ -58,19 +58,22 @@ fi
 # libwayland logs every request and event on the standard error stream.
 WAYLAND_DEBUG=client QT_QPA_PLATFORM=wayland "$program" 2>"$work/protocol" &
 program_pid=$!
+# wait_while_running COMMAND...: waits, thirty seconds at the most, for
+# COMMAND to succeed, and stops waiting if the program ends; returns 1 if
+# COMMAND never did.
+wait_while_running() {
+  retry 300 0.1 holds_or_program_ended "$@" && "$@"
+}
+holds_or_program_ended() {
+  "$@" || has_ended "$program_pid"
+}
 # The toplevel's surface, then the compositor's word that it is on an output.
-attempts=0
-surface=""
-until [ -n "$surface" ] && grep -q "wl_surface@$surface\\.enter(wl_output@" "$work/protocol"; do
-  if ! kill -0 "$program_pid" 2>/dev/null || [ "$attempts" -ge 300 ]; then
-    record_failure "the window never reached the compositor's output"
-    break
-  fi
+on_output() {
   surface=$(sed -n 's/.*get_xdg_surface(new id xdg_surface@[0-9]*, wl_surface@\([0-9]*\)).*/\1/p' \
     "$work/protocol" | head -n 1)
-  attempts=$((attempts + 1))
-  sleep 0.1
-done
+  [ -n "$surface" ] && grep -q "wl_surface@$surface\\.enter(wl_output@" "$work/protocol"
+}
+wait_while_running on_output || record_failure "the window never reached the compositor's output"
 grep -q 'xdg_toplevel@[0-9]*\.set_title("Form1")' "$work/protocol" ||
   record_failure "the window is not titled Form1"
 # Compositors such as Weston and GNOME's leave the frame to the client, and
@@ -86,15 +89,10 @@ grep -q "xdg_toplevel@[0-9]*\\.set_app_id(\"$id\")" "$work/protocol" ||
   record_failure "the window's app id is not $id: $(grep -o 'set_app_id([^)]*)' "$work/protocol")"
 
 # Once the window has its first frame, the program waits in its event loop.
-attempts=0
-until grep -q "wl_surface@$surface\.attach(wl_buffer@" "$work/protocol"; do
-  if ! kill -0 "$program_pid" 2>/dev/null || [ "$attempts" -ge 300 ]; then
-    record_failure "the window was never painted"
-    break
-  fi
-  attempts=$((attempts + 1))
-  sleep 0.1
-done
+painted() {
+  grep -q "wl_surface@$surface\.attach(wl_buffer@" "$work/protocol"
+}
+wait_while_running painted || record_failure "the window was never painted"
 if kill -0 "$program_pid" 2>/dev/null; then
   kill -TERM "$program_pid"
   status=0
