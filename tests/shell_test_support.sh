@@ -43,33 +43,6 @@ exit_if_failed() {
   [ "$failures" -eq 0 ] || exit 1
 }
 
-# retry COUNT INTERVAL COMMAND...: runs COMMAND until it succeeds, COUNT
-# times at the most and INTERVAL seconds apart; returns 1 if it never did.
-# COMMAND runs in this shell, so what it sets stays set, such as what it
-# found on its last try; it must not itself call retry, whose count it would
-# share.
-retry() {
-  retry_tries_left=$1
-  retry_interval=$2
-  shift 2
-  until "$@"; do
-    retry_tries_left=$((retry_tries_left - 1))
-    [ "$retry_tries_left" -gt 0 ] || return 1
-    sleep "$retry_interval"
-  done
-}
-
-# has_ended PID: whether the process is gone.
-has_ended() {
-  ! kill -0 "$1" 2>/dev/null
-}
-
-# wait_for_exit PID: waits, thirty seconds at the most, for the process to
-# end; returns 1 if it is still running then.
-wait_for_exit() {
-  retry 300 0.1 has_ended "$1"
-}
-
 # expect_refusal DESCRIPTION PATTERN: the run of the program just made, with
 # its exit status in status and its output in $work/out and $work/err, ended
 # as the program must where it cannot show its window: with 1, one line on

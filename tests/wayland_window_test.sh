@@ -62,10 +62,7 @@ program_pid=$!
 # COMMAND to succeed, and stops waiting if the program ends; returns 1 if
 # COMMAND never did.
 wait_while_running() {
-  retry 300 0.1 holds_or_program_ended "$@" && "$@"
-}
-holds_or_program_ended() {
-  "$@" || has_ended "$program_pid"
+  retry_while_running "$program_pid" 300 0.1 "$@"
 }
 # The toplevel's surface, then the compositor's word that it is on an output.
 on_output() {
