@@ -1,6 +1,48 @@
 # Shell functions for running the program under a virtual X server, and for
-# waiting on a display server such as a Wayland compositor to start; sourced
-# by the window tests and by scripts/screenshot, not run on its own.
+# waiting, always for a bounded time, on display servers, windows and
+# processes; sourced by the window tests, scripts/screenshot and
+# bench/startup/run, not run on its own.
+
+# retry COUNT INTERVAL COMMAND...: runs COMMAND until it succeeds, COUNT
+# times at the most and INTERVAL seconds apart; returns 1 if it never did.
+# COMMAND runs in this shell, so what it sets stays set, such as what it
+# found on its last try; it must not itself call retry, whose count it would
+# share.
+retry() {
+  retry_tries_left=$1
+  retry_interval=$2
+  shift 2
+  until "$@"; do
+    retry_tries_left=$((retry_tries_left - 1))
+    [ "$retry_tries_left" -gt 0 ] || return 1
+    sleep "$retry_interval"
+  done
+}
+
+# has_ended PID: whether the process is gone.
+has_ended() {
+  ! kill -0 "$1" 2>/dev/null
+}
+
+# wait_for_exit PID: waits, thirty seconds at the most, for the process to
+# end; returns 1 if it is still running then.
+wait_for_exit() {
+  retry 300 0.1 has_ended "$1"
+}
+
+# retry_while_running PID COUNT INTERVAL COMMAND...: retry, but it gives up
+# as soon as the process PID has ended, which would never make COMMAND
+# succeed; returns 1 unless COMMAND did.
+retry_while_running() {
+  watched_pid=$1
+  watched_tries=$2
+  watched_interval=$3
+  shift 3
+  retry "$watched_tries" "$watched_interval" succeeds_or_ended "$@" && "$@"
+}
+succeeds_or_ended() {
+  "$@" || has_ended "$watched_pid"
+}
 
 # wait_for_server NAME PID LOG COMMAND...: waits, ten seconds at the most,
 # until COMMAND succeeds, as it does once the server started as PID accepts
@@ -11,16 +53,10 @@ wait_for_server() {
   server_pid=$2
   server_log=$3
   shift 3
-  attempts=0
-  until "$@"; do
-    if ! kill -0 "$server_pid" 2>/dev/null || [ "$attempts" -ge 100 ]; then
-      echo "$server_name did not start:" >&2
-      cat "$server_log" >&2
-      return 1
-    fi
-    attempts=$((attempts + 1))
-    sleep 0.1
-  done
+  retry_while_running "$server_pid" 100 0.1 "$@" && return
+  echo "$server_name did not start:" >&2
+  cat "$server_log" >&2
+  return 1
 }
 
 # Starts Xvfb on the first free display number, which the server picks and
@@ -63,21 +99,17 @@ window_pixels() {
 # Waits until a window's pixel at LEFT,TOP has the colour "RED GREEN BLUE":
 # the first paint may come a little after the window is mapped.
 wait_for_pixel() {
-  attempts=0
-  until [ "$(window_pixels "$1" "1x1+$2+$3" | od -An -tu1 | tr -s ' ' | sed 's/^ //')" = "$4" ]; do
-    [ "$attempts" -lt 100 ] || return 1
-    attempts=$((attempts + 1))
-    sleep 0.1
-  done
+  retry 100 0.1 pixel_is "$@"
+}
+pixel_is() {
+  [ "$(window_pixels "$1" "1x1+$2+$3" | od -An -tu1 | tr -s ' ' | sed 's/^ //')" = "$4" ]
 }
 
 # Waits until a rectangle of a window no longer shows what it showed before,
 # given as the checksum of window_pixels.
 wait_for_change() {
-  attempts=0
-  until [ "$(window_pixels "$1" "$2" | cksum)" != "$3" ]; do
-    [ "$attempts" -lt 100 ] || return 1
-    attempts=$((attempts + 1))
-    sleep 0.1
-  done
+  retry 100 0.1 pixels_differ "$@"
+}
+pixels_differ() {
+  [ "$(window_pixels "$1" "$2" | cksum)" != "$3" ]
 }

@@ -21,21 +21,21 @@ while IFS='|' read -r arguments code out_line err_line; do
   # shellcheck disable=SC2086 # the arguments are split as a shell would
   timeout 20 "$program" $arguments >"$work/out" 2>"$work/err" || status=$?
   what="series-sum $arguments"
-  [ "$status" -eq "$code" ] || fail "$what: exit code $status, not $code"
+  [ "$status" -eq "$code" ] || record_failure "$what: exit code $status, not $code"
   for stream in out err; do
     if [ "$stream" = out ]; then pattern=$out_line; else pattern=$err_line; fi
     if [ -z "$pattern" ]; then
-      [ -s "$work/$stream" ] && fail "$what: the std$stream is not empty: $(cat "$work/$stream")"
+      [ -s "$work/$stream" ] && record_failure "$what: the std$stream is not empty: $(cat "$work/$stream")"
     else
       head -n 1 "$work/$stream" | grep -q -- "$pattern" ||
-        fail "$what: the std$stream begins '$(head -n 1 "$work/$stream")', not /$pattern/"
+        record_failure "$what: the std$stream begins '$(head -n 1 "$work/$stream")', not /$pattern/"
     fi
   done
   # After the one line of the refusal, the usage.
   if [ "$code" -eq 2 ]; then
     [ "$(sed -n 2p "$work/err" | grep -c -- "$usage_line")" -eq 1 ] ||
-      fail "$what: the second line of the stderr is not the usage: $(cat "$work/err")"
-    grep -q -- '--version' "$work/err" || fail "$what: the usage lists no --version"
+      record_failure "$what: the second line of the stderr is not the usage: $(cat "$work/err")"
+    grep -q -- '--version' "$work/err" || record_failure "$what: the usage lists no --version"
   fi
 done <<'EOF_TABLE'
 --help|0|^Usage: series-sum \[options\]$|
@@ -50,14 +50,15 @@ extra|2||^series-sum: Unexpected argument 'extra'\.$
 EOF_TABLE
 # The version line is the whole output.
 "$program" --version >"$work/out"
-[ "$(cat "$work/out")" = "series-sum 1.00" ] || fail "--version prints: $(cat "$work/out")"
+[ "$(cat "$work/out")" = "series-sum 1.00" ] || record_failure "--version prints: $(cat "$work/out")"
 
 status=0
 timeout 60 "$probe" -platform offscreen -style windows -reverse >"$work/probe" \
   2>"$work/err" || status=$?
-[ "$status" -eq 0 ] || fail "the probe with Qt's options ended with $status: $(cat "$work/err")"
+[ "$status" -eq 0 ] || record_failure "the probe with Qt's options ended with $status: $(cat "$work/err")"
 for line in "platform: offscreen" "style: windows" "layout: right to left"; do
-  grep -qx "$line" "$work/probe" || fail "Qt's options did not reach Qt: no '$line' in: $(cat "$work/probe")"
+  grep -qx "$line" "$work/probe" ||
+    record_failure "Qt's options did not reach Qt: no '$line' in: $(cat "$work/probe")"
 done
 
 exit_if_failed

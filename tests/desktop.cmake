@@ -29,7 +29,7 @@ add_project_test(hidpi_form_test
   ARGUMENTS --scale-factor=2 PREFIX hidpi.)
 
 add_project_test(hidpi_window SCRIPT hidpi_window_test.sh
-  ARGUMENTS $<TARGET_FILE:series-sum> ${desktop_entry} TIMEOUT 180)
+  ARGUMENTS $<TARGET_FILE:series-sum> ${desktop_entry} $<TARGET_FILE:save_window_icons> TIMEOUT 180)
 add_project_test(wayland_window SCRIPT wayland_window_test.sh
   ARGUMENTS $<TARGET_FILE:series-sum> $<TARGET_FILE:desktop_probe> ${desktop_entry} TIMEOUT 180)
 add_project_test(locale_separator SCRIPT locale_separator_test.sh

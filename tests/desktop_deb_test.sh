@@ -29,32 +29,32 @@ if [ ! -f "$package" ]; then
 fi
 
 field() { dpkg-deb --field "$package" "$1"; }
-[ "$(field Package)" = series-sum ] || fail "the package is named '$(field Package)'"
-[ "$(field Version)" = "$version" ] || fail "the package's version is '$(field Version)'"
-[ "$(field Architecture)" = "$architecture" ] || fail "the package is for '$(field Architecture)'"
+[ "$(field Package)" = series-sum ] || record_failure "the package is named '$(field Package)'"
+[ "$(field Version)" = "$version" ] || record_failure "the package's version is '$(field Version)'"
+[ "$(field Architecture)" = "$architecture" ] || record_failure "the package is for '$(field Architecture)'"
 # One dependency a line, without its version.
 field Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//' >"$work/depends"
 for library in libqt6widgets6 libqt6gui6 libqt6core6 libc6 qt6-qpa-plugins; do
-  grep -qx "$library" "$work/depends" || fail "the package does not depend on $library"
+  grep -qx "$library" "$work/depends" || record_failure "the package does not depend on $library"
 done
 # dpkg-shlibdeps gives each library's dependency the version it needs.
 field Depends | grep -q 'libqt6widgets6 (>= 6' ||
-  fail "the Qt Widgets dependency has no version: $(field Depends)"
+  record_failure "the Qt Widgets dependency has no version: $(field Depends)"
 
 dpkg-deb --contents "$package" | awk '$1 !~ /^d/ { print $6 }' | LC_ALL=C sort >"$work/contents"
 installed_files "$id" >"$work/expected"
-diff -u "$work/expected" "$work/contents" >&2 || fail "the package holds other files"
+diff -u "$work/expected" "$work/contents" >&2 || record_failure "the package holds other files"
 dpkg-deb --extract "$package" "$work/root"
 file -b "$work/root/usr/bin/series-sum" | grep -q ', stripped$' ||
-  fail "the packaged executable is not stripped: $(file -b "$work/root/usr/bin/series-sum")"
+  record_failure "the packaged executable is not stripped: $(file -b "$work/root/usr/bin/series-sum")"
 
 # apt reads the package's dependencies and resolves them against the
 # machine's installed packages and its package lists.
 if apt-get install --simulate --yes "$package" >"$work/apt" 2>&1; then
   grep -q "^Inst series-sum (${version} " "$work/apt" ||
-    fail "apt would not install the package: $(cat "$work/apt")"
+    record_failure "apt would not install the package: $(cat "$work/apt")"
 else
-  fail "apt cannot install the package: $(cat "$work/apt")"
+  record_failure "apt cannot install the package: $(cat "$work/apt")"
 fi
 
 exit_if_failed

@@ -37,30 +37,31 @@ DESTDIR=$root cmake --install "$build" --prefix /usr >"$work/install-log"
 
 (cd "$root" && find . ! -type d) | LC_ALL=C sort >"$work/installed"
 installed_files "$id" >"$work/expected"
-diff -u "$work/expected" "$work/installed" >&2 || fail "the installed files are not the expected ones"
+diff -u "$work/expected" "$work/installed" >&2 ||
+  record_failure "the installed files are not the expected ones"
 
 entry=$root/usr/share/applications/$id.desktop
 metainfo=$root/usr/share/metainfo/$id.metainfo.xml
 if [ -f "$entry" ]; then
   desktop-file-validate "$entry" >"$work/entry-report" 2>&1 || true
-  [ -s "$work/entry-report" ] && fail "desktop-file-validate: $(cat "$work/entry-report")"
+  [ -s "$work/entry-report" ] && record_failure "desktop-file-validate: $(cat "$work/entry-report")"
   value() { sed -n "s/^$1=//p" "$entry"; }
   for key_and_value in "Type=Application" "Name=Sum of an Infinite Series" \
     "Name\[ru\]=Сумма бесконечного ряда" "Exec=series-sum" "Icon=$id" "Categories=Education;Math;"; do
     key=${key_and_value%%=*}
     [ "$(value "$key")" = "${key_and_value#*=}" ] ||
-      fail "the entry's $key is '$(value "$key")', not '${key_and_value#*=}'"
+      record_failure "the entry's $key is '$(value "$key")', not '${key_and_value#*=}'"
   done
   # Catalogues and menus find the program by words in both languages.
-  value Keywords | grep -q '^series;.*;$' || fail "the entry's Keywords are '$(value Keywords)'"
+  value Keywords | grep -q '^series;.*;$' || record_failure "the entry's Keywords are '$(value Keywords)'"
   value 'Keywords\[ru\]' | grep -q '^ряд;.*;$' ||
-    fail "the entry's Russian Keywords are '$(value 'Keywords\[ru\]')'"
+    record_failure "the entry's Russian Keywords are '$(value 'Keywords\[ru\]')'"
   # What the window's X class really is, the real-window test for high
   # density compares; here only that the entry names one.
   for key in Comment "Comment\[ru\]" StartupWMClass; do
-    [ -n "$(value "$key")" ] || fail "the entry has no $key"
+    [ -n "$(value "$key")" ] || record_failure "the entry has no $key"
   done
-  [ -x "$root/usr/bin/$(value Exec)" ] || fail "the entry's Exec is not the installed executable"
+  [ -x "$root/usr/bin/$(value Exec)" ] || record_failure "the entry's Exec is not the installed executable"
 fi
 if [ -f "$metainfo" ]; then
   # --strict fails on anything above a pedantic hint; the tree check also
@@ -69,28 +70,28 @@ if [ -f "$metainfo" ]; then
   # AppStream 1.0 brought in place of <developer_name>.
   if ! appstreamcli validate-tree --no-net --strict "$root" >"$work/metainfo-report" 2>&1 &&
     grep -E '^ +[EWI]: ' "$work/metainfo-report" | grep -qv ': unknown-tag developer$'; then
-    fail "appstreamcli validate-tree: $(cat "$work/metainfo-report")"
+    record_failure "appstreamcli validate-tree: $(cat "$work/metainfo-report")"
   fi
   element() { sed -n "s|^ *<$1>\\(.*\\)</${1%% *}>\$|\\1|p" "$metainfo"; }
   [ "$(element name | head -n 1)" = "$(value Name)" ] ||
-    fail "the metainfo's name '$(element name | head -n 1)' is not the entry's '$(value Name)'"
+    record_failure "the metainfo's name '$(element name | head -n 1)' is not the entry's '$(value Name)'"
   [ "$(element 'name xml:lang="ru"')" = "$(value 'Name\[ru\]')" ] ||
-    fail "the metainfo's Russian name '$(element 'name xml:lang="ru"')' is not the entry's"
+    record_failure "the metainfo's Russian name '$(element 'name xml:lang="ru"')' is not the entry's"
   [ "$(element project_license)" = MIT ] ||
-    fail "the metainfo's licence is '$(element project_license)'"
+    record_failure "the metainfo's licence is '$(element project_license)'"
   # Inside <developer id="...">, whose own element() cannot match.
   grep -q '^ *<developer id="[a-z.]*">$' "$metainfo" && [ "$(element name | sed -n 2p)" = \
-    "The series-sum authors" ] || fail "the metainfo names no developer with an id"
+    "The series-sum authors" ] || record_failure "the metainfo names no developer with an id"
   # The release notes are CHANGELOG's, its first entry's lines joined.
   notes=$(sed -n '3,/^$/p' "$source/CHANGELOG" | sed 's/^ *\** *//' | tr '\n' ' ' | sed 's/ *$//')
   [ "$(element p | head -n 1)" = "$notes" ] ||
-    fail "the metainfo's release notes are '$(element p | head -n 1)', CHANGELOG's '$notes'"
-  [ "$(element id)" = "$id" ] || fail "the metainfo's id is '$(element id)'"
+    record_failure "the metainfo's release notes are '$(element p | head -n 1)', CHANGELOG's '$notes'"
+  [ "$(element id)" = "$id" ] || record_failure "the metainfo's id is '$(element id)'"
   [ "$(element 'launchable type="desktop-id"')" = "$id.desktop" ] ||
-    fail "the metainfo launches '$(element 'launchable type="desktop-id"')'"
-  [ "$(element binary)" = series-sum ] || fail "the metainfo provides '$(element binary)'"
+    record_failure "the metainfo launches '$(element 'launchable type="desktop-id"')'"
+  [ "$(element binary)" = series-sum ] || record_failure "the metainfo provides '$(element binary)'"
   grep -q "<release version=\"$version\"" "$metainfo" ||
-    fail "the metainfo has no release $version, the program's version"
+    record_failure "the metainfo has no release $version, the program's version"
 fi
 
 globe_palette "$source/window/globe_16.xpm" "$source/window/globe_32.xpm" >"$work/palette"
@@ -98,7 +99,7 @@ for size in 16 32 48 64 128 256; do
   png=$root/usr/share/icons/hicolor/${size}x$size/apps/$id.png
   [ -f "$png" ] || continue
   file -b "$png" | grep -q "^PNG image data, $size x $size," ||
-    fail "the ${size}x$size icon is: $(file -b "$png")"
+    record_failure "the ${size}x$size icon is: $(file -b "$png")"
   case $size in
     16 | 32)
       check_picture "the ${size}x$size icon" "$png" "$size" "$work/palette" \
@@ -120,7 +121,7 @@ if [ -f "$svg" ]; then
   visible=$(picture_colours "$source/window/globe_32.xpm" | grep -vc '00$')
   squares=$(grep -c '^<rect x="[0-9]*" y="[0-9]*" width="1" height="1" fill="#[0-9a-f]*"/>$' "$svg")
   [ "$squares" -eq "$visible" ] ||
-    fail "the SVG has $squares squares of one pixel for the globe's $visible visible pixels"
+    record_failure "the SVG has $squares squares of one pixel for the globe's $visible visible pixels"
   for size in 32 256; do
     rsvg-convert --width "$size" --height "$size" "$svg" --output "$work/svg_$size.png"
   done
@@ -134,36 +135,38 @@ fi
 # an icon it found and stored, and no problem reported.
 appstreamcli compose --no-net --prefix=/usr --origin=series-sum --result-root="$work/catalogue" \
   --hints-dir="$work/hints" "$root" >"$work/compose-log" 2>&1 ||
-  fail "appstreamcli compose: $(cat "$work/compose-log")"
+  record_failure "appstreamcli compose: $(cat "$work/compose-log")"
 catalogue=$work/catalogue/usr/share/swcatalog/xml/series-sum.xml.gz
 if [ -f "$catalogue" ]; then
   gzip -dc "$catalogue" >"$work/catalogue.xml"
-  grep -q "^ *<id>$id</id>\$" "$work/catalogue.xml" || fail "the catalogue has no $id"
+  grep -q "^ *<id>$id</id>\$" "$work/catalogue.xml" || record_failure "the catalogue has no $id"
   grep -q "^ *<icon type=\"cached\" width=\"64\" height=\"64\">$id.png</icon>\$" \
-    "$work/catalogue.xml" || fail "the catalogue entry has no 64x64 icon: $(cat "$work/catalogue.xml")"
+    "$work/catalogue.xml" ||
+    record_failure "the catalogue entry has no 64x64 icon: $(cat "$work/catalogue.xml")"
   [ -f "$work/catalogue/usr/share/swcatalog/icons/series-sum/64x64/$id.png" ] ||
-    fail "compose stored no 64x64 icon"
+    record_failure "compose stored no 64x64 icon"
 else
-  fail "compose made no catalogue: $(cat "$work/compose-log")"
+  record_failure "compose made no catalogue: $(cat "$work/compose-log")"
 fi
 # Its report lists every hint it knows first, then the ones it gave: the
 # identifier's capitals (pedantic) and <developer>, as above.
 sed -n '/^- Unit:/,$p' "$work/hints/series-sum.hints.yaml" | sed -n 's/^ *- tag: //p' |
   grep -v -x -e asv-cid-contains-uppercase-letter -e asv-unknown-tag >"$work/hints-given" || true
-[ -s "$work/hints-given" ] && fail "compose hints: $(cat "$work/hints-given")"
+[ -s "$work/hints-given" ] && record_failure "compose hints: $(cat "$work/hints-given")"
 
 # The manual page renders as man shows it, without a warning, with each
 # section that it must have.
 manual=$root/usr/share/man/man1/series-sum.1.gz
 if [ -f "$manual" ]; then
   LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$manual" \
-    >"$work/manual" 2>"$work/manual-warnings" || fail "man could not render the manual page"
-  [ -s "$work/manual-warnings" ] && fail "the manual page renders with: $(cat "$work/manual-warnings")"
+    >"$work/manual" 2>"$work/manual-warnings" || record_failure "man could not render the manual page"
+  [ -s "$work/manual-warnings" ] &&
+    record_failure "the manual page renders with: $(cat "$work/manual-warnings")"
   for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES; do
-    grep -qx "$section" "$work/manual" || fail "the manual page has no $section"
+    grep -qx "$section" "$work/manual" || record_failure "the manual page has no $section"
   done
   for word in --help --version QT_QPA_PLATFORM LC_NUMERIC "series-sum $version"; do
-    grep -q -- "$word" "$work/manual" || fail "the manual page does not mention $word"
+    grep -q -- "$word" "$work/manual" || record_failure "the manual page does not mention $word"
   done
 fi
 
@@ -172,11 +175,11 @@ copyright=$root/usr/share/doc/series-sum/copyright
 if [ -f "$copyright" ]; then
   head -n 1 "$copyright" |
     grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
-    fail "the copyright file is not in Debian's format: $(head -n 1 "$copyright")"
-  grep -qx 'License: MIT' "$copyright" || fail "the copyright file names no MIT licence"
+    record_failure "the copyright file is not in Debian's format: $(head -n 1 "$copyright")"
+  grep -qx 'License: MIT' "$copyright" || record_failure "the copyright file names no MIT licence"
   sed -n '/^Permission/,$p' "$source/LICENSE" | sed 's/^$/./; s/^/ /' >"$work/license-text"
   tail -n "$(wc -l <"$work/license-text")" "$copyright" | diff -u "$work/license-text" - >&2 ||
-    fail "the copyright file's licence text is not LICENSE's"
+    record_failure "the copyright file's licence text is not LICENSE's"
 fi
 
 # The Windows icon file: its directory and each image's header, read from
@@ -187,27 +190,27 @@ windows_icon=$build/packaging/icons/series-sum.ico
 # number OFFSET BYTES: the little-endian number at OFFSET in the icon file.
 number() { od -An -tu"$2" -j"$1" -N"$2" --endian=little "$windows_icon" | tr -d ' '; }
 [ "$(number 0 2) $(number 2 2) $(number 4 2)" = "0 1 2" ] ||
-  fail "the icon file's header is not an icon file's with 2 images"
+  record_failure "the icon file's header is not an icon file's with 2 images"
 entry=6
 for size in 16 32; do
   # Width, height, colours, planes, bits per pixel.
   [ "$(number "$entry" 1) $(number $((entry + 1)) 1) $(number $((entry + 2)) 1)" = \
     "$size $size 16" ] && [ "$(number $((entry + 4)) 2) $(number $((entry + 6)) 2)" = "1 4" ] ||
-    fail "the icon file's entry for $size is not $size x $size in 16 colours at 4 bits"
+    record_failure "the icon file's entry for $size is not $size x $size in 16 colours at 4 bits"
   bytes=$(number $((entry + 8)) 4)
   image=$(number $((entry + 12)) 4)
   colour_row=$(((size * 4 + 31) / 32 * 4))
   mask_row=$(((size + 31) / 32 * 4))
   expected=$((40 + 16 * 4 + (colour_row + mask_row) * size))
   [ "$bytes" -eq "$expected" ] ||
-    fail "the $size-pixel image has $bytes bytes, not $expected with its mask"
+    record_failure "the $size-pixel image has $bytes bytes, not $expected with its mask"
   [ "$(number "$image" 4) $(number $((image + 4)) 4) $(number $((image + 8)) 4)" = \
     "40 $size $((size * 2))" ] && [ "$(number $((image + 14)) 2)" = 4 ] ||
-    fail "the $size-pixel image's header is not $size x $size, 4 bits, with a mask"
+    record_failure "the $size-pixel image's header is not $size x $size, 4 bits, with a mask"
   entry=$((entry + 16))
 done
 [ "$(stat -c %s "$windows_icon")" -eq "$((entry + $(number 14 4) + $(number 30 4)))" ] ||
-  fail "the icon file's size is not its header's, its entries' and its images'"
+  record_failure "the icon file's size is not its header's, its entries' and its images'"
 check_picture "the Windows icon's 16x16" "${windows_icon}[0]" 16 "$work/palette" \
   "$source/window/globe_16.xpm"
 check_picture "the Windows icon's 32x32" "${windows_icon}[1]" 32 "$work/palette" \
@@ -216,15 +219,16 @@ check_picture "the Windows icon's 32x32" "${windows_icon}[1]" 32 "$work/palette"
 # The installed executable finds its libraries and starts: without a display
 # it says so and ends with 1, having gone as far as looking for one.
 program=$root/usr/bin/series-sum
-file -b "$program" | grep -q '^ELF .* executable' || fail "the executable is: $(file -b "$program")"
-ldd "$program" | grep 'not found' >&2 && fail "the executable lacks libraries"
+file -b "$program" | grep -q '^ELF .* executable' ||
+  record_failure "the executable is: $(file -b "$program")"
+ldd "$program" | grep 'not found' >&2 && record_failure "the executable lacks libraries"
 # Its libraries are the system's, found where the system keeps them.
 readelf --dynamic "$program" | grep -E 'RPATH|RUNPATH' >&2 &&
-  fail "the executable has its own library search path"
+  record_failure "the executable has its own library search path"
 status=0
 "$program" >"$work/run-output" 2>&1 || status=$?
 if [ "$status" -ne 1 ] || ! grep -q '^series-sum: ' "$work/run-output"; then
-  fail "the installed executable ended with $status: $(cat "$work/run-output")"
+  record_failure "the installed executable ended with $status: $(cat "$work/run-output")"
 fi
 
 exit_if_failed

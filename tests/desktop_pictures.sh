@@ -23,16 +23,18 @@ blended_colours() {
     !($0 in drawn) { print }'
 }
 
-# check_picture WHAT PICTURE SIZE PALETTE [DRAWN]: calls the caller's fail
-# with a reason unless PICTURE (anything ImageMagick reads) is SIZE x SIZE
-# pixels, has only the colours that blended_colours allows and, where DRAWN
-# names the globe's picture of that size, is that picture pixel for pixel.
+# check_picture WHAT PICTURE SIZE PALETTE [DRAWN]: calls record_failure, the
+# test frame's or the caller's own, with a reason unless PICTURE (anything
+# ImageMagick reads) is SIZE x SIZE pixels, has only the colours that
+# blended_colours allows and, where DRAWN names the globe's picture of that
+# size, is that picture pixel for pixel.
 check_picture() {
   size_read=$(identify -format '%wx%h' "$2" 2>&1) || true
-  [ "$size_read" = "${3}x$3" ] || fail "$1 is $size_read, not ${3}x$3"
+  [ "$size_read" = "${3}x$3" ] || record_failure "$1 is $size_read, not ${3}x$3"
   blended=$(picture_colours "$2" | blended_colours "$4" | sort -u | head -n 5 | tr '\n' ' ')
-  [ -z "$blended" ] || fail "$1 is blurred: it has colours the globe has not, such as $blended"
+  [ -z "$blended" ] ||
+    record_failure "$1 is blurred: it has colours the globe has not, such as $blended"
   if [ $# -ge 5 ] && ! differing=$(compare -metric AE "$5" "$2" null: 2>&1); then
-    fail "$1 differs from $5 in $differing pixels"
+    record_failure "$1 differs from $5 in $differing pixels"
   fi
 }

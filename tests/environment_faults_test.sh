@@ -55,7 +55,7 @@ END
 fonts_only() {
   directories=$(fc-list -f '%{file}\n' ":family=$1" | xargs -r -n 1 dirname | sort -u |
     sed 's|.*|<dir>&</dir>|')
-  [ -n "$directories" ] || fail "no font of the family $1 is installed"
+  [ -n "$directories" ] || record_failure "no font of the family $1 is installed"
   font_configuration "$1" "$directories"
 }
 
@@ -94,7 +94,7 @@ if wait_for_server Weston "$weston_pid" "$work/weston-log" test -S "$work/runtim
   refused "a Wayland compositor that does not answer" "Wayland display wayland-test does not answer" \
     WAYLAND_DISPLAY=wayland-test
 else
-  fail "a Wayland compositor that does not answer: Weston did not start"
+  record_failure "a Wayland compositor that does not answer: Weston did not start"
 fi
 kill -CONT "$weston_pid" 2>/dev/null || true
 kill "$weston_pid" 2>/dev/null || true
@@ -111,10 +111,10 @@ window_after_start() {
   program_pid=$!
   window=$(wait_for_window Form1) || true
   if [ -z "$window" ]; then
-    fail "$name: no window titled Form1 appeared; standard error:"
+    record_failure "$name: no window titled Form1 appeared; standard error:"
     cat "$work/$name.err" >&2
   else
-    wait_for_pixel "$window" 2 2 "128 0 128" || fail "$name: the window was never painted"
+    wait_for_pixel "$window" 2 2 "128 0 128" || record_failure "$name: the window was never painted"
     window_pixels "$window" 312x117+0+0 >"$work/$name.rgb"
   fi
   kill "$program_pid" 2>/dev/null || true
@@ -128,7 +128,7 @@ if [ -s "$work/system.rgb" ] && [ -s "$work/unconfigured.rgb" ]; then
   if cmp -s "$work/system.rgb" "$work/unconfigured.rgb"; then
     echo "ok: no font configuration: the window opens as it does with the system's"
   else
-    fail "no font configuration: the window looks different from the system's"
+    record_failure "no font configuration: the window looks different from the system's"
   fi
 fi
 
@@ -165,7 +165,7 @@ expect_readable_heading() {
   if awk -v contrast="$contrast" 'BEGIN { exit !(contrast >= 4.5) }'; then
     echo "ok: $2: the heading reads at a contrast of $contrast"
   else
-    fail "$2: the heading's contrast is $contrast"
+    record_failure "$2: the heading's contrast is $contrast"
   fi
 }
 
@@ -195,7 +195,7 @@ if [ -s "$work/silent-bus.rgb" ]; then
     grep -q "^series-sum: .*the session bus does not answer" "$work/silent-bus.err"; then
     echo "ok: a session bus that does not answer: the window opens; $(cat "$work/silent-bus.err")"
   else
-    fail "a session bus that does not answer: the window opened, but the program wrote:"
+    record_failure "a session bus that does not answer: the window opened, but the program wrote:"
     cat "$work/silent-bus.err" >&2
   fi
 fi
@@ -215,7 +215,7 @@ if [ -n "$(wait_for_window Form1)" ]; then
   if wait_for_exit "$program_pid"; then wait "$program_pid" || status=$?; else status=124; fi
   expect_refusal "the X server going away under the window" "connection to X display $display broke"
 else
-  fail "the X server going away: no window titled Form1 appeared"
+  record_failure "the X server going away: no window titled Form1 appeared"
 fi
 
 exit_if_failed

@@ -7,10 +7,11 @@
 # pictures, not blurred by scaling. The window's X class is the one the
 # desktop entry's StartupWMClass names, by which the desktop matches the
 # window to its entry.
-# Usage: hidpi_window_test.sh SERIES-SUM DESKTOP-ENTRY
+# Usage: hidpi_window_test.sh SERIES-SUM DESKTOP-ENTRY SAVE-WINDOW-ICONS
 set -eu
 program=$1
 entry=$2
+save_window_icons=$3
 here=$(dirname "$0")
 . "$here/shell_test_support.sh"
 . "$here/../scripts/virtual-display.sh"
@@ -21,8 +22,8 @@ cleanup() {
   if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
   stop_virtual_display
 }
-# Every failure says at which scale it was found.
-fail() {
+# The frame's record_failure, saying at which scale the failure was found.
+record_failure() {
   echo "FAIL: at scale $scale: $*" >&2
   failures=$((failures + 1))
 }
@@ -79,28 +80,10 @@ layout_problems() {
     END { for (key in expected) print what[key] " at " key " is outside the window" }'
 }
 
-# Writes the window's X icons as ImageMagick pixel lists, icon-WxH-N.txt in
-# the work folder, one for each image of _NET_WM_ICON (width, height, then
-# the ARGB pixels, row by row).
-save_icons() {
-  rm -f "$work"/icon-*.txt
-  xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON |
-    sed 's/^[^=]*= //' | tr ',' '\n' | awk -v folder="$work" '
-      { value = $1 + 0 }
-      left == 0 && width == 0 { width = value; next }
-      left == 0 && height == 0 {
-        height = value; left = width * height; count++; pixel = 0
-        file = sprintf("%s/icon-%dx%d-%d.txt", folder, width, height, count)
-        printf "# ImageMagick pixel enumeration: %d,%d,255,srgba\n", width, height > file
-        next
-      }
-      {
-        alpha = int(value / 16777216); rgb = value - alpha * 16777216
-        red = int(rgb / 65536); green = int(rgb / 256) % 256; blue = rgb % 256
-        printf "%d,%d: (%d,%d,%d,%d)\n", pixel % width, int(pixel / width), red, green, blue, alpha > file
-        pixel++; left--
-        if (left == 0) { close(file); width = 0; height = 0 }
-      }'
+# Whether the window's picture shows the layout; sets problems to what
+# layout_problems found.
+layout_in_place() {
+  problems=$(layout_problems) && [ -z "$problems" ]
 }
 
 start_virtual_display
@@ -110,54 +93,45 @@ for scale in 1 2; do
   program_pid=$!
   window=$(wait_for_window Form1) || true
   if [ -z "$window" ]; then
-    fail "no window titled Form1 appeared: $(cat "$work/stderr")"
+    record_failure "no window titled Form1 appeared: $(cat "$work/stderr")"
     break
   fi
 
   # With no window manager the window is the client area itself.
   size=$(xwininfo -id "$window" | awk '/Width:/ { width = $2 } /Height:/ { height = $2 }
                                        END { print width "x" height }')
-  [ "$size" = "$((312 * scale))x$((117 * scale))" ] || fail "the client area is $size"
+  [ "$size" = "$((312 * scale))x$((117 * scale))" ] ||
+    record_failure "the client area is $size"
 
   edge_points >"$work/points"
   # The first paint may follow the mapping, so the picture is taken until it
-  # shows the layout or plainly never will.
-  attempts=0
-  until problems=$(layout_problems) && [ -z "$problems" ]; do
-    if [ "$attempts" -ge 50 ]; then
-      fail "the controls are not where the design puts them:
+  # shows the layout or plainly never will, for ten seconds.
+  retry 50 0.2 layout_in_place || record_failure "the controls are not where the design puts them:
 $problems"
-      break
-    fi
-    attempts=$((attempts + 1))
-    sleep 0.2
-  done
 
-  save_icons
-  sizes=$(for icon in "$work"/icon-*.txt; do
-    [ -f "$icon" ] && basename "$icon" | sed 's/^icon-\([0-9x]*\)-.*/\1/'
-  done | sort -u | tr '\n' ' ')
+  # The window's X icons, saved as pictures, "WIDTH HEIGHT FILE" a line.
+  "$save_window_icons" "$window" "$work/icon-at-$scale" >"$work/icons" ||
+    record_failure "the window's icons could not be read"
+  sizes=$(awk '{ print $1 "x" $2 }' "$work/icons" | sort -u | tr '\n' ' ')
   case " $sizes" in
     *" 32x32 "*) ;;
-    *) fail "the window's icons are of sizes '$sizes', none 32x32" ;;
+    *) record_failure "the window's icons are of sizes '$sizes', none 32x32" ;;
   esac
-  for icon in "$work"/icon-*.txt; do
-    [ -f "$icon" ] || continue
-    icon_size=$(basename "$icon" | sed 's/^icon-\([0-9]*\)x.*/\1/')
+  while read -r icon_size _ icon; do
     drawn=$here/../window/globe_$icon_size.xpm
     if [ -f "$drawn" ]; then
-      check_picture "the ${icon_size}x$icon_size window icon" "txt:$icon" "$icon_size" \
+      check_picture "the ${icon_size}x$icon_size window icon" "$icon" "$icon_size" \
         "$work/palette" "$drawn"
     else
-      check_picture "the ${icon_size}x$icon_size window icon" "txt:$icon" "$icon_size" \
+      check_picture "the ${icon_size}x$icon_size window icon" "$icon" "$icon_size" \
         "$work/palette"
     fi
-  done
+  done <"$work/icons"
 
   class=$(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
   startup_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
   [ "$class" = "$startup_class" ] ||
-    fail "the window's class is '$class', the desktop entry's StartupWMClass '$startup_class'"
+    record_failure "the window's class is '$class', the desktop entry's StartupWMClass '$startup_class'"
 
   kill "$program_pid"
   wait "$program_pid" 2>/dev/null || true

@@ -39,12 +39,12 @@ echo "$cases" | {
     LC_ALL=$name locale decimal_point >"$work/c-library" 2>"$work/c-library-errors" || true
     if [ "$known" = known ]; then
       if [ -s "$work/c-library-errors" ] || [ "$(cat "$work/c-library")" != "$separator" ]; then
-        fail "$name: the C library does not give it the separator '$separator':" \
+        record_failure "$name: the C library does not give it the separator '$separator':" \
           "$(cat "$work/c-library" "$work/c-library-errors")"
       fi
     else
       grep -q 'Cannot set LC_ALL' "$work/c-library-errors" ||
-        fail "$name: the C library knows it after all"
+        record_failure "$name: the C library knows it after all"
     fi
 
     status=0
@@ -53,7 +53,7 @@ echo "$cases" | {
     result=$(sed -n 's/^result: //p' "$work/probe")
     expected="-00${separator}77611   7"
     if [ "$status" -ne 0 ] || [ "$result" != "$expected" ]; then
-      fail "LC_ALL=$name: the result is '$result', not '$expected'; the probe ended with $status:" \
+      record_failure "LC_ALL=$name: the result is '$result', not '$expected'; the probe ended with $status:" \
         "$(cat "$work/probe-errors")"
     else
       echo "ok: LC_ALL=$name shows '$result'"

@@ -27,7 +27,7 @@ cleanup() {
 }
 # Each step needs the one before it, so the first failure ends the test, with
 # what the program said.
-fail() {
+die() {
   echo "FAIL: $*" >&2
   echo "The program's standard error:" >&2
   cat "$work/stderr" >&2
@@ -39,21 +39,21 @@ QT_QPA_PLATFORM=xcb "$program" 2>"$work/stderr" &
 program_pid=$!
 
 window=$(wait_for_window Form1) || true
-[ -n "$window" ] || fail "no window titled Form1 appeared"
+[ -n "$window" ] || die "no window titled Form1 appeared"
 title=$(xdotool getwindowname "$window")
-[ "$title" = Form1 ] || fail "the window is titled '$title'"
+[ "$title" = Form1 ] || die "the window is titled '$title'"
 # With no window manager the window is the client area itself.
 size=$(xwininfo -id "$window" | awk '/Width:/ { width = $2 } /Height:/ { height = $2 }
                                      END { print width "x" height }')
-[ "$size" = 312x117 ] || fail "the client area is $size"
+[ "$size" = 312x117 ] || die "the client area is $size"
 icons=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | sort -u | tr '\n' ' ')
-[ "$icons" = "Icon (16 x 16) Icon (32 x 32) " ] || fail "the window's icons are: $icons"
+[ "$icons" = "Icon (16 x 16) Icon (32 x 32) " ] || die "the window's icons are: $icons"
 
-wait_for_pixel "$window" 2 2 "128 0 128" || fail "the window never showed its purple background"
+wait_for_pixel "$window" 2 2 "128 0 128" || die "the window never showed its purple background"
 label=97x41+96+40
 before=$(window_pixels "$window" "$label" | cksum)
 xdotool mousemove --window "$window" 256 56 click 1
-wait_for_change "$window" "$label" "$before" || fail "the result label did not change after the click"
+wait_for_change "$window" "$label" "$before" || die "the result label did not change after the click"
 after=$(window_pixels "$window" "$label" | cksum)
 if [ "$clicks" -gt 1 ]; then
   xdotool click --repeat "$((clicks - 1))" --delay 1 1
@@ -61,16 +61,16 @@ if [ "$clicks" -gt 1 ]; then
   # queued before the request to close arrives.
   xdotool getmouselocation >/dev/null
   [ "$(window_pixels "$window" "$label" | cksum)" = "$after" ] ||
-    fail "the result label changed on a later click"
+    die "the result label changed on a later click"
 fi
 
 case "$ending" in
-  close) "$send_window_close" "$window" || fail "could not ask the window to close" ;;
-  destroy) xdotool windowclose "$window" || fail "could not destroy the window" ;;
+  close) "$send_window_close" "$window" || die "could not ask the window to close" ;;
+  destroy) xdotool windowclose "$window" || die "could not destroy the window" ;;
 esac
-wait_for_exit "$program_pid" || fail "the program did not end when its window went ($ending)"
+wait_for_exit "$program_pid" || die "the program did not end when its window went ($ending)"
 status=0
 wait "$program_pid" || status=$?
 program_pid=""
-[ "$status" -eq 0 ] || fail "the program ended with exit code $status"
+[ "$status" -eq 0 ] || die "the program ended with exit code $status"
 echo "ok: Form1 opened at $size, $clicks click(s) gave the result, the window's end ($ending) ended the run with 0"

@@ -27,7 +27,7 @@ if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     [ -e "$source/$path" ] && echo "$path"
   done | LC_ALL=C sort >"$work/tracked"
   diff -u "$work/tracked" "$work/packaged" >&2 ||
-    fail "the source package holds other files than git tracks"
+    record_failure "the source package holds other files than git tracks"
   epoch=$(git -C "$source" log -1 --format=%ct)
 else
   # A tree unpacked from a source package: any fixed time will do.
@@ -49,7 +49,7 @@ one=$(build_deb "$work/one")
 other=$(build_deb "$work/a/longer/path")
 
 if ! cmp "$one" "$other" >&2; then
-  fail "two builds in different directories differ"
+  record_failure "two builds in different directories differ"
   # Which packaged files differ, for the report.
   for deb in "$one" "$other"; do
     mkdir -p "$deb.tree" && dpkg-deb -R "$deb" "$deb.tree"
@@ -61,7 +61,8 @@ fi
 expected_time=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M')
 dpkg-deb --contents "$one" | awk '{ print $4 " " $5 }' | sort -u >"$work/times"
 [ "$(cat "$work/times")" = "$expected_time" ] ||
-  fail "the package's files are not all of the last commit's time, $expected_time: $(cat "$work/times")"
+  record_failure "the package's files are not all of the last commit's time, $expected_time:" \
+    "$(cat "$work/times")"
 
 # lintian reads the package as any user: the work directory and the package
 # are open to reading. As root, the check runs as nobody.
@@ -88,12 +89,12 @@ status=0
 # what went wrong, or that it runs as root.
 $as_user lintian --pedantic --display-info "$work/lintian/$(basename "$one")" \
   >"$work/lintian-report" 2>"$work/lintian-errors" || status=$?
-[ "$status" -eq 0 ] || fail "lintian ended with $status: $(cat "$work/lintian-errors")"
+[ "$status" -eq 0 ] || record_failure "lintian ended with $status: $(cat "$work/lintian-errors")"
 # No tag is let through: the package had errors (no copyright file, no
 # change log), a warning (no manual page) and info tags (no BIND_NOW, no
 # FORTIFY, the .comment section, no Keywords in the desktop entry), each
 # mended rather than overridden.
-[ -s "$work/lintian-report" ] && fail "lintian --pedantic reports: $(cat "$work/lintian-report")"
+[ -s "$work/lintian-report" ] && record_failure "lintian --pedantic reports: $(cat "$work/lintian-report")"
 
 exit_if_failed
 echo "ok: $(basename "$one"), the same from two directories, with nothing for lintian to report"

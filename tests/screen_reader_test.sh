@@ -49,7 +49,7 @@ END
 status=0
 session timeout 120 /usr/bin/python3 "$here/screen_reader_probe.py" series-sum >"$work/found" || status=$?
 if [ "$status" -ne 0 ] || ! cmp -s "$work/expected" "$work/found"; then
-  fail "a screen reader found, with status $status:"
+  record_failure "a screen reader found, with status $status:"
   diff "$work/expected" "$work/found" >&2 || true
   echo "The program's standard error:" >&2
   cat "$work/err" >&2

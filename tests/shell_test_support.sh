@@ -1,8 +1,10 @@
 # The frame the shell tests share, and the checks that several of them make;
 # sourced by them, not run on its own. Sourcing it gives the test a work
-# directory of its own, $work, which goes when the test exits, and fail,
-# which records a failure and lets the test go on to find the others;
-# exit_if_failed then ends the test with 1.
+# directory of its own, $work, which goes when the test exits, and
+# record_failure, which reports a failure and lets the test go on to find the
+# others; exit_if_failed then ends the test with 1. A test whose steps each
+# need the one before defines its own die, which reports and ends the test
+# at once.
 
 work=$(mktemp -d)
 failures=0
@@ -31,24 +33,14 @@ status=0
 cleanup() { :; }
 trap 'cleanup || true; rm -rf "$work"' EXIT
 
-fail() {
+# record_failure MESSAGE...: reports the failure and counts it.
+record_failure() {
   echo "FAIL: $*" >&2
   failures=$((failures + 1))
 }
 
 exit_if_failed() {
   [ "$failures" -eq 0 ] || exit 1
-}
-
-# wait_for_exit PID: waits, thirty seconds at the most, for the process to
-# end; returns 1 if it is still running then.
-wait_for_exit() {
-  attempts=0
-  while kill -0 "$1" 2>/dev/null; do
-    [ "$attempts" -lt 300 ] || return 1
-    attempts=$((attempts + 1))
-    sleep 0.1
-  done
 }
 
 # expect_refusal DESCRIPTION PATTERN: the run of the program just made, with
@@ -58,12 +50,12 @@ wait_for_exit() {
 # nothing on the standard output.
 expect_refusal() {
   if [ "$status" -eq 124 ]; then
-    fail "$1: the program was still running when its time ran out; standard error:"
+    record_failure "$1: the program was still running when its time ran out; standard error:"
   elif [ "$status" -gt 128 ]; then
-    fail "$1: the program was ended by signal $((status - 128)); standard error:"
+    record_failure "$1: the program was ended by signal $((status - 128)); standard error:"
   elif [ "$status" -ne 1 ] || [ "$(wc -l <"$work/err")" -ne 1 ] || [ -s "$work/out" ] ||
     ! grep -q "^series-sum: .*$2" "$work/err"; then
-    fail "$1: exit code $status, standard error:"
+    record_failure "$1: exit code $status, standard error:"
   else
     echo "ok: $1: $(cat "$work/err")"
     return

@@ -45,9 +45,9 @@ wait_for_server Weston "$weston_pid" "$work/weston-log" \
 status=0
 QT_WAYLAND_CLIENT_BUFFER_INTEGRATION=none QT_QPA_PLATFORM=wayland timeout 60 "$probe" \
   >"$work/probe" 2>"$work/probe-errors" || status=$?
-[ "$status" -eq 0 ] || fail "the probe ended with $status"
+[ "$status" -eq 0 ] || record_failure "the probe ended with $status"
 for line in "platform: wayland" "desktop file: $id" "result: -00.77611   7"; do
-  grep -qx "$line" "$work/probe" || fail "the probe did not report '$line'"
+  grep -qx "$line" "$work/probe" || record_failure "the probe did not report '$line'"
 done
 if [ "$failures" -ne 0 ]; then
   echo "The probe wrote:" >&2
@@ -58,54 +58,50 @@ fi
 # libwayland logs every request and event on the standard error stream.
 WAYLAND_DEBUG=client QT_QPA_PLATFORM=wayland "$program" 2>"$work/protocol" &
 program_pid=$!
+# wait_while_running COMMAND...: waits, thirty seconds at the most, for
+# COMMAND to succeed, and stops waiting if the program ends; returns 1 if
+# COMMAND never did.
+wait_while_running() {
+  retry_while_running "$program_pid" 300 0.1 "$@"
+}
 # The toplevel's surface, then the compositor's word that it is on an output.
-attempts=0
-surface=""
-until [ -n "$surface" ] && grep -q "wl_surface@$surface\\.enter(wl_output@" "$work/protocol"; do
-  if ! kill -0 "$program_pid" 2>/dev/null || [ "$attempts" -ge 300 ]; then
-    fail "the window never reached the compositor's output"
-    break
-  fi
+on_output() {
   surface=$(sed -n 's/.*get_xdg_surface(new id xdg_surface@[0-9]*, wl_surface@\([0-9]*\)).*/\1/p' \
     "$work/protocol" | head -n 1)
-  attempts=$((attempts + 1))
-  sleep 0.1
-done
-grep -q 'xdg_toplevel@[0-9]*\.set_title("Form1")' "$work/protocol" || fail "the window is not titled Form1"
+  [ -n "$surface" ] && grep -q "wl_surface@$surface\\.enter(wl_output@" "$work/protocol"
+}
+wait_while_running on_output || record_failure "the window never reached the compositor's output"
+grep -q 'xdg_toplevel@[0-9]*\.set_title("Form1")' "$work/protocol" ||
+  record_failure "the window is not titled Form1"
 # Compositors such as Weston and GNOME's leave the frame to the client, and
 # Qt then draws it inside the window's surface: the window's geometry is the
 # 312 x 117 client area with the frame around it.
 geometry=$(sed -n 's/.*xdg_surface@[0-9]*\.set_window_geometry(\([^)]*\)).*/\1/p' "$work/protocol" |
   tail -n 1)
 case "$geometry" in
-  "0, 0, 312, 117" | "") fail "the window has no frame: its geometry is '$geometry'" ;;
+  "0, 0, 312, 117" | "") record_failure "the window has no frame: its geometry is '$geometry'" ;;
   *) ;;
 esac
 grep -q "xdg_toplevel@[0-9]*\\.set_app_id(\"$id\")" "$work/protocol" ||
-  fail "the window's app id is not $id: $(grep -o 'set_app_id([^)]*)' "$work/protocol")"
+  record_failure "the window's app id is not $id: $(grep -o 'set_app_id([^)]*)' "$work/protocol")"
 
 # Once the window has its first frame, the program waits in its event loop.
-attempts=0
-until grep -q "wl_surface@$surface\.attach(wl_buffer@" "$work/protocol"; do
-  if ! kill -0 "$program_pid" 2>/dev/null || [ "$attempts" -ge 300 ]; then
-    fail "the window was never painted"
-    break
-  fi
-  attempts=$((attempts + 1))
-  sleep 0.1
-done
+painted() {
+  grep -q "wl_surface@$surface\.attach(wl_buffer@" "$work/protocol"
+}
+wait_while_running painted || record_failure "the window was never painted"
 if kill -0 "$program_pid" 2>/dev/null; then
   kill -TERM "$program_pid"
   status=0
   wait "$program_pid" || status=$?
   program_pid=""
   # Ended by the signal itself, not by a crash on the way.
-  [ "$status" -eq 143 ] || fail "the program ended with $status when terminated"
+  [ "$status" -eq 143 ] || record_failure "the program ended with $status when terminated"
 else
   status=0
   wait "$program_pid" || status=$?
   program_pid=""
-  fail "the program ended by itself, with $status"
+  record_failure "the program ended by itself, with $status"
 fi
 if [ "$failures" -ne 0 ]; then
   echo "Its messages, without the protocol:" >&2
