@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <algorithm>
 #include <cfenv>
 #include <memory>
 #include <optional>
@@ -25,11 +28,13 @@ namespace {
 
 using runtime::ErrorKind;
 using runtime::RuntimeError;
+using runtime::forms::Button;
 using runtime::forms::Colour;
 using runtime::forms::ControlDesign;
 using runtime::forms::ControlKind;
 using runtime::forms::EventDelivery;
 using runtime::forms::Form;
+using runtime::forms::Label;
 using runtime::forms::SystemColour;
 using runtime::forms::WindowDesign;
 
@@ -195,6 +200,64 @@ TEST(Form, FocusFollowsTheTabIndicesAndSkipsLabels) {
   EXPECT_EQ(QApplication::focusWidget(), &form.button("Later"));
   QTest::keyClick(form.windowHandle(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), &form.button("First"));
+}
+
+// Whether a caption lies inside its area in the font metrics give: the
+// laid-out text, and the ink of each word.
+bool fits_in(const QFontMetrics& metrics, const QString& caption, const QRect& area, int flags) {
+  if (!area.contains(metrics.boundingRect(area, flags, caption))) return false;
+  const QStringList words = caption.split(u' ', Qt::SkipEmptyParts);
+  return std::all_of(words.begin(), words.end(), [&](const QString& word) {
+    return metrics.boundingRect(word).width() <= area.width();
+  });
+}
+
+// The captions share the largest pixel size, up to the application's, at
+// which each of them fits, as trying every size down from the application's
+// finds it: a size worked out from fewer measurements must come to the same,
+// whether a word's width decides it or the lines a caption wraps into.
+TEST(Form, CaptionsTakeTheLargestSizeAtWhichTheyAllFit) {
+  const QFont application_font = QApplication::font();
+  for (const char* caption : {"Summing indefinitely", "Some words wrapped over lines"}) {
+    const ControlDesign controls[] = {
+        {ControlKind::label, "Tight", caption, 120, 120, 1215, 615, Colour::standard(),
+         Colour::standard(), 0},
+        {ControlKind::label, "Single", "-00.77611   7", 1440, 120, 1455, 615, Colour::standard(),
+         Colour::standard(), 0},
+        {ControlKind::button, "Press", "Calculate", 3360, 480, 975, 735, Colour::standard(),
+         Colour::standard(), 1},
+    };
+    WindowDesign design = sample_design;
+    design.controls = controls;
+    for (const char* family : {"DejaVu Sans", "DejaVu Serif"}) {
+      for (int given = 7; given <= 40; ++given) {
+        QFont font(family);
+        font.setPixelSize(given);
+        QApplication::setFont(font);
+        Form form(design, ignoring_errors);
+        QApplication::setFont(application_font);
+
+        const auto all_fit = [&](int size) {
+          font.setPixelSize(size);
+          const QFontMetrics metrics(font, &form);
+          const auto label_fits = [&](const char* name) {
+            const QLabel& label = form.label(name);
+            return fits_in(metrics, label.text(), Label::caption_area(label.size()),
+                           Label::caption_flags);
+          };
+          const QPushButton& button = form.button("Press");
+          return label_fits("Tight") && label_fits("Single") &&
+                 fits_in(metrics, button.text(), Button::caption_area(button.size()),
+                         Button::caption_flags);
+        };
+        int expected = given;
+        while (expected > 6 && !all_fit(expected))
+          --expected;
+        EXPECT_EQ(QFontInfo(form.label("Single").font()).pixelSize(), expected)
+            << "\"" << caption << "\" in " << family << " at " << given << " pixels";
+      }
+    }
+  }
 }
 
 // The four corners of the face, inside the two-pixel bevel: never caption,
