@@ -9,13 +9,20 @@
 #include <QPushButton>
 #include <QTest>
 #include <cfenv>
+#include <cstddef>
+#include <iterator>
+#include <span>
 
 #include "runtime/core/error.h"
 #include "runtime/core/variant.h"
 #include "runtime/forms/event_delivery.h"
+#include "runtime/forms/program.h"
 #include "series/term_index.h"
 #include "tests/form1_test_support.h"
 #include "tests/qt_test_support.h"
+#include "window/globe_16.xpm"
+#include "window/globe_32.xpm"
+#include "window/project.h"
 
 namespace {
 
@@ -250,6 +257,20 @@ TEST(Form1, TheDefaultReportIsAModalMessageBox) {
   EXPECT_TRUE(shown.text.contains("6")) << shown.text.toStdString();
   EXPECT_TRUE(shown.text.contains("Переполнение")) << shown.text.toStdString();
   EXPECT_EQ(form.label("Label2").text(), "");
+}
+
+// The icon is made from pixels the build takes out of the XPM pictures: they
+// must be the pictures as Qt's own reader of XPM sees them, pixel for pixel.
+TEST(Project, TheIconPicturesAreTheXpmPictures) {
+  const char* const* const drawn[] = {globe_32_xpm, globe_16_xpm};
+  const std::span<const runtime::forms::IconPicture> pictures = window::project().icon_pictures;
+  ASSERT_EQ(pictures.size(), std::size(drawn));
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    const QImage expected = QImage(drawn[i]).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage found(reinterpret_cast<const uchar*>(pictures[i].pixels), pictures[i].width,
+                       pictures[i].height, QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(found, expected) << "picture " << i << ", " << expected.width() << " pixels wide";
+  }
 }
 
 }  // namespace

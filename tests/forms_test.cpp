@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <algorithm>
+#include <bit>
 #include <cfenv>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +24,7 @@
 #include "runtime/forms/event_delivery.h"
 #include "runtime/forms/form.h"
 #include "runtime/forms/program.h"
+#include "runtime/forms/srgb_levels.h"
 #include "tests/qt_test_support.h"
 #include "tests/test_support.h"
 
@@ -25,11 +32,13 @@ namespace {
 
 using runtime::ErrorKind;
 using runtime::RuntimeError;
+using runtime::forms::Button;
 using runtime::forms::Colour;
 using runtime::forms::ControlDesign;
 using runtime::forms::ControlKind;
 using runtime::forms::EventDelivery;
 using runtime::forms::Form;
+using runtime::forms::Label;
 using runtime::forms::SystemColour;
 using runtime::forms::WindowDesign;
 
@@ -76,6 +85,20 @@ TEST(Colour, StandardTextStaysReadableOnAFixedBackground) {
     EXPECT_EQ(text, each.expected)
         << each.palette_text.name().toStdString() << " on " << each.background.name().toStdString();
     EXPECT_GE(runtime::forms::contrast_ratio(text, each.background), 4.5);
+  }
+}
+
+// The compiler's table of linear light holds, at every level, the very
+// double that the transfer function gives with the library's pow, so that
+// no contrast comes out otherwise for reading it.
+TEST(Colour, TheLinearLevelsAreThoseOfTheLibrarysPow) {
+  for (int level = 0; level < 256; ++level) {
+    const double channel = QColor(level, level, level).redF();
+    const double expected =
+        channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    const double found = runtime::forms::linear_srgb_levels[static_cast<std::size_t>(level)];
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(found), std::bit_cast<std::uint64_t>(expected))
+        << "level " << level << ": " << found << " for " << expected;
   }
 }
 
@@ -195,6 +218,88 @@ TEST(Form, FocusFollowsTheTabIndicesAndSkipsLabels) {
   EXPECT_EQ(QApplication::focusWidget(), &form.button("Later"));
   QTest::keyClick(form.windowHandle(), Qt::Key_Tab);
   EXPECT_EQ(QApplication::focusWidget(), &form.button("First"));
+}
+
+// Whether a caption lies inside its area in the font metrics give: the
+// laid-out text, and the ink of each word.
+bool fits_in(const QFontMetrics& metrics, const QString& caption, const QRect& area, int flags) {
+  if (!area.contains(metrics.boundingRect(area, flags, caption))) return false;
+  const QStringList words = caption.split(u' ', Qt::SkipEmptyParts);
+  return std::all_of(words.begin(), words.end(), [&](const QString& word) {
+    return metrics.boundingRect(word).width() <= area.width();
+  });
+}
+
+// The captions share the largest pixel size, up to the application's, at
+// which each of them fits, as trying every size down from the application's
+// finds it: a size worked out from fewer measurements must come to the same,
+// whether a word's width decides it or the lines a caption wraps into.
+TEST(Form, CaptionsTakeTheLargestSizeAtWhichTheyAllFit) {
+  const QFont application_font = QApplication::font();
+  for (const char* caption : {"Summing indefinitely", "Some words wrapped over lines"}) {
+    const ControlDesign controls[] = {
+        {.kind = ControlKind::label,
+         .name = "Tight",
+         .caption = caption,
+         .left = 120,
+         .top = 120,
+         .width = 1215,
+         .height = 615,
+         .background = Colour::standard(),
+         .text = Colour::standard(),
+         .tab_index = 0},
+        {.kind = ControlKind::label,
+         .name = "Single",
+         .caption = "-00.77611   7",
+         .left = 1440,
+         .top = 120,
+         .width = 1455,
+         .height = 615,
+         .background = Colour::standard(),
+         .text = Colour::standard(),
+         .tab_index = 0},
+        {.kind = ControlKind::button,
+         .name = "Press",
+         .caption = "Calculate",
+         .left = 3360,
+         .top = 480,
+         .width = 975,
+         .height = 735,
+         .background = Colour::standard(),
+         .text = Colour::standard(),
+         .tab_index = 1},
+    };
+    WindowDesign design = sample_design;
+    design.controls = controls;
+    for (const char* family : {"DejaVu Sans", "DejaVu Serif"}) {
+      for (int given = 7; given <= 40; ++given) {
+        QFont font(family);
+        font.setPixelSize(given);
+        QApplication::setFont(font);
+        Form form(design, ignoring_errors);
+        QApplication::setFont(application_font);
+
+        const auto all_fit = [&](int size) {
+          font.setPixelSize(size);
+          const QFontMetrics metrics(font, &form);
+          const auto label_fits = [&](const char* name) {
+            const QLabel& label = form.label(name);
+            return fits_in(metrics, label.text(), Label::caption_area(label.size()),
+                           Label::caption_flags);
+          };
+          const QPushButton& button = form.button("Press");
+          return label_fits("Tight") && label_fits("Single") &&
+                 fits_in(metrics, button.text(), Button::caption_area(button.size()),
+                         Button::caption_flags);
+        };
+        int expected = given;
+        while (expected > 6 && !all_fit(expected))
+          --expected;
+        EXPECT_EQ(QFontInfo(form.label("Single").font()).pixelSize(), expected)
+            << "\"" << caption << "\" in " << family << " at " << given << " pixels";
+      }
+    }
+  }
 }
 
 // The four corners of the face, inside the two-pixel bevel: never caption,

@@ -6,6 +6,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -78,21 +79,47 @@ Control* make_control(QWidget& window, const ControlDesign& design,
 // at this size rather than vanish into a smaller one.
 constexpr int smallest_pixel_size = 6;
 
+bool all_fit(const QFontMetrics& metrics, const std::vector<CaptionPlace>& places) {
+  return std::all_of(places.begin(), places.end(),
+                     [&](const CaptionPlace& place) { return fits(metrics, place); });
+}
+
+// The share of the measured size above which some caption cannot fit: one of
+// its words would be wider than its area, or one line taller. Text grows in
+// step with the pixel size, give or take a pixel of rounding, so the measured
+// size times this share is the largest size that may fit.
+double largest_share(const QFontMetrics& metrics, const std::vector<CaptionPlace>& places) {
+  double share = 1;
+  for (const CaptionPlace& place : places) {
+    share = std::min(share, static_cast<double>(place.area.height()) / metrics.height());
+    for (const QString& word : place.text.split(u' ', Qt::SkipEmptyParts)) {
+      const int width =
+          std::max(metrics.boundingRect(word).width(), metrics.horizontalAdvance(word));
+      if (width > 0) share = std::min(share, static_cast<double>(place.area.width()) / width);
+    }
+  }
+  return share;
+}
+
 QFont caption_font(const QFont& base, const std::vector<CaptionPlace>& places,
                    const QPaintDevice* device) {
-  const auto all_fit = [&](const QFont& font) {
-    const QFontMetrics metrics(font, device);
-    return std::all_of(places.begin(), places.end(),
-                       [&](const CaptionPlace& place) { return fits(metrics, place); });
-  };
   // Every property counts as set on the window, so the captions keep the font
   // they were fitted in when the application's font changes later.
   QFont font = base;
   font.setResolveMask(QFont::AllPropertiesResolved);
-  if (all_fit(font)) return font;
-  for (int size = QFontInfo(base).pixelSize() - 1; size > smallest_pixel_size; --size) {
+  const QFontMetrics base_metrics(font, device);
+  if (all_fit(base_metrics, places)) return font;
+  // Each size measured costs a font of its own, so the size is worked out from
+  // the one measurement rather than found by trying each size down from the
+  // application's. Where the size worked out does not fit after all, as when
+  // a caption wraps into more lines than its area holds, the sizes below it
+  // are tried in turn.
+  const int base_size = QFontInfo(base).pixelSize();
+  const int estimate =
+      static_cast<int>(std::floor(base_size * largest_share(base_metrics, places)));
+  for (int size = std::min(estimate, base_size - 1); size > smallest_pixel_size; --size) {
     font.setPixelSize(size);
-    if (all_fit(font)) return font;
+    if (all_fit(QFontMetrics(font, device), places)) return font;
   }
   font.setPixelSize(smallest_pixel_size);
   return font;

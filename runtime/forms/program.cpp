@@ -3,6 +3,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QTimer>
 #include <chrono>
@@ -27,10 +28,15 @@ constexpr std::chrono::milliseconds display_answer_limit = 10s;
 // rather than wait long.
 constexpr std::chrono::milliseconds session_bus_answer_limit = 2s;
 
-QIcon icon_from_pictures(std::span<const char* const* const> pictures) {
+QIcon icon_from_pictures(std::span<const IconPicture> pictures) {
   QIcon icon;
-  for (const char* const* picture : pictures)
-    icon.addPixmap(QPixmap(picture));
+  // The image reads the pixels where they lie, in the format a pixmap keeps
+  // pixels with alpha in, and the pixmap copies them.
+  for (const IconPicture& picture : pictures)
+    icon.addPixmap(QPixmap::fromImage(
+        QImage(reinterpret_cast<const uchar*>(picture.pixels), picture.width, picture.height,
+               picture.width * static_cast<int>(sizeof *picture.pixels),
+               QImage::Format_ARGB32_Premultiplied)));
   return icon;
 }
 
