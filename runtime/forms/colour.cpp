@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
+#include <cstddef>
 
 #include "runtime/forms/srgb_levels.h"
 
@@ -27,27 +27,22 @@ double linear_light(double channel) {
   return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
 }
 
-// A channel of 8 bits, as every colour of a design or a palette has, takes its
-// linear light from the table; only a colour of finer levels works it out.
-double linear_channel(std::uint16_t wide, float channel) {
-  if (wide % 257 == 0) return linear_srgb_levels[wide / 257];
+// A channel as QColor gives it. One at an 8-bit level, as every colour of a
+// design or a palette has, takes its linear light from the table, which holds
+// what linear_light gives for it; any other channel works it out.
+double linear_channel(float channel) {
+  const float nearest = channel * 255 + 0.5f;
+  if (nearest >= 0 && nearest < 256) {
+    const auto level = static_cast<std::size_t>(nearest);
+    if (srgb_level_channel(level) == channel) return linear_srgb_levels[level];
+  }
   return linear_light(channel);
 }
 
 // The relative luminance of an sRGB colour, from 0 for black to 1 for white.
 double relative_luminance(const QColor& colour) {
-  constexpr double red = 0.2126;
-  constexpr double green = 0.7152;
-  constexpr double blue = 0.0722;
-  // Extended RGB channels may lie outside 0 to 1, and are no levels.
-  if (colour.spec() == QColor::ExtendedRgb)
-    return red * linear_light(colour.redF()) + green * linear_light(colour.greenF()) +
-           blue * linear_light(colour.blueF());
-  const QColor rgb = colour.toRgb();
-  const QRgba64 wide = rgb.rgba64();
-  return red * linear_channel(wide.red(), rgb.redF()) +
-         green * linear_channel(wide.green(), rgb.greenF()) +
-         blue * linear_channel(wide.blue(), rgb.blueF());
+  return 0.2126 * linear_channel(colour.redF()) + 0.7152 * linear_channel(colour.greenF()) +
+         0.0722 * linear_channel(colour.blueF());
 }
 
 constexpr double readable_contrast = 4.5;

@@ -10,6 +10,13 @@
 // program pages of its own.
 
 namespace runtime::forms {
+
+// An 8-bit level's channel as QColor keeps it, in 16 bits, and gives it, as a
+// float: what redF() and its kin return for a colour made of 8-bit values.
+constexpr float srgb_level_channel(std::size_t level) {
+  return static_cast<float>(level * 257) / 65535.0f;
+}
+
 namespace srgb_detail {
 
 // The functions below are for constants only; they are constexpr rather than
@@ -173,16 +180,11 @@ constexpr double linear_light(double channel) {
   return exponential(Wide{2.4, 0} * logarithm((channel + 0.055) / 1.055));
 }
 
-// A channel as QColor keeps it, in 16 bits, and gives it, as a float.
-constexpr double channel_of(std::size_t level) {
-  return static_cast<float>(level * 257) / 65535.0f;
-}
-
 // Each level is a constant of its own, worked out apart from the others: a
 // compiler bounds the steps of one constant's evaluation, and the 256 levels
 // at once would take more steps than some allow.
 template <std::size_t level>
-inline constexpr double linear_level = linear_light(channel_of(level));
+inline constexpr double linear_level = linear_light(srgb_level_channel(level));
 
 template <std::size_t... levels>
 constexpr std::array<double, sizeof...(levels)> linear_levels(std::index_sequence<levels...>) {
