@@ -24,7 +24,7 @@ data_dir=$4
 . "$source/tests/desktop_pictures.sh"
 need_commands desktop-file-validate appstreamcli rsvg-convert man file readelf identify convert \
   compare
-need "appstreamcli compose" appstreamcli compose --help
+need appstream-compose appstreamcli compose --help
 skip_if_missing
 
 # The id and the version as the running program states them.
