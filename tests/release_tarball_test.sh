@@ -13,7 +13,7 @@ source=$1
 . "$source/tests/shell_test_support.sh"
 need_commands git tar gzip
 skip_if_missing
-if ! git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+if [ "$(git -C "$source" rev-parse --show-toplevel 2>/dev/null)" != "$(cd "$source" && pwd -P)" ]; then
   echo "SKIP: $source is not a git checkout, whose clones the test compares"
   exit 77
 fi

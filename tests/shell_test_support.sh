@@ -96,7 +96,7 @@ expect_refusal() {
 # and the change log are among them where the build was configured with
 # SERIES_SUM_INSTALL_DEBIAN_DOCS.
 installed_files() {
-  docs=$(sed -n 's/^SERIES_SUM_INSTALL_DEBIAN_DOCS:BOOL=//p' "$1/CMakeCache.txt" | tr a-z A-Z)
+  docs=$(sed -n 's/^SERIES_SUM_INSTALL_DEBIAN_DOCS:BOOL=//p' "$1/CMakeCache.txt" | tr '[:lower:]' '[:upper:]')
   case "$docs" in
     ON | 1 | TRUE | YES | Y) docs="./usr/share/doc/series-sum/changelog.gz
 ./usr/share/doc/series-sum/copyright" ;;
