@@ -10,15 +10,26 @@ target_link_libraries(desktop_probe PRIVATE window Qt6::Test project_options)
 
 set(desktop_entry ${PROJECT_BINARY_DIR}/packaging/${SERIES_SUM_APP_ID}.desktop)
 
+# The icons kept in the source tree, made afresh from the window's pictures
+# as packaging/CMakeLists.txt lists them.
+get_directory_property(icon_recipes DIRECTORY ${PROJECT_SOURCE_DIR}/packaging
+  DEFINITION icon_recipes)
+add_project_test(icons_current SCRIPT icons_current_test.sh
+  ARGUMENTS $<TARGET_FILE:export_icon> ${PROJECT_SOURCE_DIR}/packaging/icons ${icon_recipes})
+
+include(GNUInstallDirs)
 add_project_test(desktop_install SCRIPT desktop_install_test.sh
-  ARGUMENTS ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} $<TARGET_FILE:desktop_probe> TIMEOUT 180)
+  ARGUMENTS ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} $<TARGET_FILE:desktop_probe>
+    ${CMAKE_INSTALL_FULL_DATADIR} TIMEOUT 180)
 add_project_test(desktop_deb SCRIPT desktop_deb_test.sh
   ARGUMENTS ${PROJECT_BINARY_DIR} $<TARGET_FILE:desktop_probe> TIMEOUT 180)
 
-# The .deb for release, built twice from the source package by
-# scripts/build-deb and checked by lintian.
+# The release tarball, the same from two clones; the .deb for release, built
+# twice from it by scripts/build-deb and checked by lintian.
+add_project_test(release_tarball SCRIPT release_tarball_test.sh
+  ARGUMENTS ${PROJECT_SOURCE_DIR} TIMEOUT 120)
 add_project_test(release_deb SCRIPT release_deb_test.sh
-  ARGUMENTS ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} TIMEOUT 900)
+  ARGUMENTS ${PROJECT_SOURCE_DIR} TIMEOUT 900)
 
 # Form1 on a double-density screen, in process: the shared main's offscreen
 # platform, scaled by the factor its command line gives, as a high-density

@@ -11,6 +11,8 @@ set -eu
 build=$1
 probe=$2
 . "$(dirname "$0")/shell_test_support.sh"
+need_commands cpack dpkg-deb dpkg-shlibdeps file apt-get
+skip_if_missing
 
 QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 "$probe" >"$work/probe" 2>/dev/null
 id=$(sed -n 's/^desktop file: //p' "$work/probe")
@@ -42,7 +44,7 @@ field Depends | grep -q 'libqt6widgets6 (>= 6' ||
   record_failure "the Qt Widgets dependency has no version: $(field Depends)"
 
 dpkg-deb --contents "$package" | awk '$1 !~ /^d/ { print $6 }' | LC_ALL=C sort >"$work/contents"
-installed_files "$id" >"$work/expected"
+installed_files "$build" "$id" >"$work/expected"
 diff -u "$work/expected" "$work/contents" >&2 || record_failure "the package holds other files"
 dpkg-deb --extract "$package" "$work/root"
 file -b "$work/root/usr/bin/series-sum" | grep -q ', stripped$' ||

@@ -8,15 +8,24 @@
 # the metainfo pass Debian's validators without a warning and agree; a
 # software centre's catalogue compose takes the program in with its icon; the
 # manual page renders without a warning; the icons are the pictures as drawn,
-# not blurred; the executable starts. The Windows icon file exported beside
-# the PNGs holds the two pictures in 16 colours with transparency masks.
-# Usage: desktop_install_test.sh BUILD-DIR SOURCE-DIR DESKTOP-PROBE
+# not blurred; the executable starts. The Windows icon file kept beside
+# the PNGs holds the two pictures in 16 colours with transparency masks. The
+# copyright file and the change log are installed only where the build asks
+# for them (SERIES_SUM_INSTALL_DEBIAN_DOCS); the copyright file is checked
+# as the build makes it. The manual page's FILES section names the files
+# where the build's DATA-DIR (CMAKE_INSTALL_FULL_DATADIR) puts them.
+# Usage: desktop_install_test.sh BUILD-DIR SOURCE-DIR DESKTOP-PROBE DATA-DIR
 set -eu
 build=$1
 source=$2
 probe=$3
+data_dir=$4
 . "$source/tests/shell_test_support.sh"
 . "$source/tests/desktop_pictures.sh"
+need_commands desktop-file-validate appstreamcli rsvg-convert man file readelf identify convert \
+  compare
+need appstream-compose appstreamcli compose --help
+skip_if_missing
 
 # The id and the version as the running program states them.
 if ! QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 "$probe" >"$work/probe" 2>"$work/probe-errors"; then
@@ -36,7 +45,7 @@ root=$work/root
 DESTDIR=$root cmake --install "$build" --prefix /usr >"$work/install-log"
 
 (cd "$root" && find . ! -type d) | LC_ALL=C sort >"$work/installed"
-installed_files "$id" >"$work/expected"
+installed_files "$build" "$id" >"$work/expected"
 diff -u "$work/expected" "$work/installed" >&2 ||
   record_failure "the installed files are not the expected ones"
 
@@ -168,10 +177,19 @@ if [ -f "$manual" ]; then
   for word in --help --version QT_QPA_PLATFORM LC_NUMERIC "series-sum $version"; do
     grep -q -- "$word" "$work/manual" || record_failure "the manual page does not mention $word"
   done
+  sed -n '/^FILES$/,/^[A-Z]/p' "$work/manual" | sed -n 's/^ *\(\/[^ ]*\)$/\1/p' >"$work/manual-files"
+  for file in "applications/$id.desktop" "metainfo/$id.metainfo.xml" "icons/hicolor/*/apps/$id.*"; do
+    grep -qxF "$data_dir/$file" "$work/manual-files" ||
+      record_failure "the manual page's FILES do not name $data_dir/$file: $(cat "$work/manual-files")"
+  done
 fi
 
 # The copyright file is Debian's machine-readable one, with LICENSE's terms.
-copyright=$root/usr/share/doc/series-sum/copyright
+copyright=$build/packaging/copyright
+installed_copyright=$root/usr/share/doc/series-sum/copyright
+if [ -f "$installed_copyright" ] && ! cmp -s "$copyright" "$installed_copyright"; then
+  record_failure "the installed copyright file is not the one the build made"
+fi
 if [ -f "$copyright" ]; then
   head -n 1 "$copyright" |
     grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
@@ -186,7 +204,7 @@ fi
 # the bytes. Two images, 16 and 32 pixels, each 16 colours at 4 bits a pixel
 # with a transparency mask: a header of twice the height, for the colours and
 # the mask, and as many bytes as those need.
-windows_icon=$build/packaging/icons/series-sum.ico
+windows_icon=$source/packaging/icons/series-sum.ico
 # number OFFSET BYTES: the little-endian number at OFFSET in the icon file.
 number() { od -An -tu"$2" -j"$1" -N"$2" --endian=little "$windows_icon" | tr -d ' '; }
 [ "$(number 0 2) $(number 2 2) $(number 4 2)" = "0 1 2" ] ||

@@ -14,6 +14,11 @@ set -eu
 program=$1
 . "$(dirname "$0")/shell_test_support.sh"
 . "$(dirname "$0")/../scripts/virtual-display.sh"
+need_commands Xvfb xdotool import convert weston dbus-daemon fc-list
+for family in Inconsolata LKLUG; do
+  need "the font $family" sh -c "fc-list ':family=$family' | grep -q ."
+done
+skip_if_missing
 
 program_pid=""
 # Servers the test stops, which would not act on the signal that ends them.

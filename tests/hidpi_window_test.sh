@@ -16,6 +16,8 @@ here=$(dirname "$0")
 . "$here/shell_test_support.sh"
 . "$here/../scripts/virtual-display.sh"
 . "$here/desktop_pictures.sh"
+need_commands Xvfb xdotool xwininfo xprop import convert identify compare
+skip_if_missing
 
 program_pid=""
 cleanup() {

@@ -10,6 +10,10 @@
 set -eu
 probe=$1
 . "$(dirname "$0")/shell_test_support.sh"
+need_commands localedef locale
+need "the locale sources in /usr/share/i18n" sh -c 'for source in charmaps/UTF-8.gz \
+  locales/ru_RU locales/de_DE locales/en_US; do test -f "/usr/share/i18n/$source" || exit 1; done'
+skip_if_missing
 
 LOCPATH=$work/locales
 export LOCPATH

@@ -19,6 +19,8 @@ clicks=${3:-1}
 ending=${4:-close}
 . "$(dirname "$0")/shell_test_support.sh"
 . "$(dirname "$0")/../scripts/virtual-display.sh"
+need_commands Xvfb xdotool xwininfo xprop import convert
+skip_if_missing
 
 program_pid=""
 cleanup() {

@@ -1,24 +1,34 @@
 #!/bin/sh
-# The .deb as scripts/build-deb makes it for release, from the source package
-# that CPack makes of the build's tree: the source package holds exactly the
-# files git tracks; two builds of it in different directories, with the time
+# The .deb as scripts/build-deb makes it for release, from the release tarball
+# that scripts/release-tarball makes of the source tree: the tarball holds
+# exactly the files git tracks; two builds of it in different directories, with the time
 # of the last commit, give the same bytes; every file in the package carries
 # that time; and lintian, run with --pedantic as a user other than root, as
 # Debian runs it, reports nothing at all: no error, warning, info or
 # pedantic tag.
-# Usage: release_deb_test.sh BUILD-DIR SOURCE-DIR
+# Usage: release_deb_test.sh SOURCE-DIR
 set -eu
-build=$1
-source=$2
+source=$1
 . "$source/tests/shell_test_support.sh"
+need_commands lintian setpriv
+# scripts/build-deb installs the packages it needs where they are missing;
+# a test installs nothing, so it goes without them.
+missing_packages=$(sh "$source/scripts/install-packages" --check package) ||
+  missing_tools="$missing_tools ${missing_packages#missing Debian packages: }"
+skip_if_missing
 
-if ! cpack --config "$build/CPackSourceConfig.cmake" -B "$work/source-package" \
-  >"$work/cpack-log" 2>&1; then
-  cat "$work/cpack-log" >&2
-  echo "FAIL: cpack could not make the source package" >&2
+if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  epoch=$(git -C "$source" log -1 --format=%ct)
+else
+  # A tree unpacked from a release tarball: any fixed time will do.
+  epoch=1797552000
+fi
+if ! tarball=$(SOURCE_DATE_EPOCH=$epoch sh "$source/scripts/release-tarball" "$work/source-package" \
+  2>"$work/tarball-log"); then
+  cat "$work/tarball-log" >&2
+  echo "FAIL: scripts/release-tarball could not make the tarball" >&2
   exit 1
 fi
-tarball=$(ls "$work"/source-package/*.tar.gz)
 top=$(basename "$tarball" .tar.gz)
 tar -tzf "$tarball" | sed -n "s|^$top/||p" | grep -v '/$' | grep . | LC_ALL=C sort >"$work/packaged"
 if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
@@ -27,11 +37,7 @@ if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     [ -e "$source/$path" ] && echo "$path"
   done | LC_ALL=C sort >"$work/tracked"
   diff -u "$work/tracked" "$work/packaged" >&2 ||
-    record_failure "the source package holds other files than git tracks"
-  epoch=$(git -C "$source" log -1 --format=%ct)
-else
-  # A tree unpacked from a source package: any fixed time will do.
-  epoch=1797552000
+    record_failure "the release tarball holds other files than git tracks"
 fi
 
 # build_deb DIRECTORY: unpacks the source package there and runs build-deb.

@@ -9,6 +9,10 @@ program=$1
 here=$(dirname "$0")
 . "$here/shell_test_support.sh"
 . "$here/../scripts/virtual-display.sh"
+need_commands Xvfb dbus-daemon python3
+need pyatspi /usr/bin/python3 -c 'import pyatspi'
+need at-spi-bus-launcher test -x /usr/libexec/at-spi-bus-launcher
+skip_if_missing
 
 bus="unix:path=$work/bus"
 # The bus starts the accessibility bus and its registry for the program, and

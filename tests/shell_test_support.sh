@@ -33,6 +33,33 @@ status=0
 cleanup() { :; }
 trap 'cleanup || true; rm -rf "$work"' EXIT
 
+# A test that needs tools which a build of the program does not, such as a
+# virtual X server or a validator, names them first with need_commands and
+# need, then calls skip_if_missing: without them it ends as skipped, with 77,
+# CTest's SKIP_RETURN_CODE for these tests, and one line naming what is
+# missing, so that a package build with only the build dependencies passes.
+# scripts/install-packages test installs all of them, and scripts/build-and-test
+# fails on any skip.
+missing_tools=""
+# need_commands COMMAND...: the test runs these programs, found on the PATH.
+need_commands() {
+  for command in "$@"; do
+    command -v "$command" >/dev/null 2>&1 || missing_tools="$missing_tools $command"
+  done
+}
+# need WHAT CHECK...: the test needs WHAT, which is there if the command
+# CHECK succeeds.
+need() {
+  what=$1
+  shift
+  "$@" >/dev/null 2>&1 || missing_tools="$missing_tools $what"
+}
+skip_if_missing() {
+  [ -z "$missing_tools" ] && return
+  echo "SKIP: missing:$missing_tools (scripts/install-packages test installs them)"
+  exit 77
+}
+
 # record_failure MESSAGE...: reports the failure and counts it.
 record_failure() {
   echo "FAIL: $*" >&2
@@ -63,23 +90,30 @@ expect_refusal() {
   cat "$work/err" >&2
 }
 
-# Prints, in the C locale's order, the files that installing the program puts
-# under its root, named by the desktop id ID: the install rules and the .deb
-# package must both give exactly these.
+# Prints, in the C locale's order, the files that installing the build in
+# BUILD-DIR puts under its root, named by the desktop id ID: the install
+# rules and the .deb package must both give exactly these. The copyright file
+# and the change log are among them where the build was configured with
+# SERIES_SUM_INSTALL_DEBIAN_DOCS.
 installed_files() {
-  LC_ALL=C sort <<EOF
+  docs=$(sed -n 's/^SERIES_SUM_INSTALL_DEBIAN_DOCS:BOOL=//p' "$1/CMakeCache.txt" | tr '[:lower:]' '[:upper:]')
+  case "$docs" in
+    ON | 1 | TRUE | YES | Y) docs="./usr/share/doc/series-sum/changelog.gz
+./usr/share/doc/series-sum/copyright" ;;
+    *) docs="" ;;
+  esac
+  LC_ALL=C sort <<EOF | grep .
+$docs
 ./usr/bin/series-sum
-./usr/share/applications/$1.desktop
-./usr/share/doc/series-sum/changelog.gz
-./usr/share/doc/series-sum/copyright
-./usr/share/icons/hicolor/128x128/apps/$1.png
-./usr/share/icons/hicolor/16x16/apps/$1.png
-./usr/share/icons/hicolor/256x256/apps/$1.png
-./usr/share/icons/hicolor/32x32/apps/$1.png
-./usr/share/icons/hicolor/48x48/apps/$1.png
-./usr/share/icons/hicolor/64x64/apps/$1.png
-./usr/share/icons/hicolor/scalable/apps/$1.svg
+./usr/share/applications/$2.desktop
+./usr/share/icons/hicolor/128x128/apps/$2.png
+./usr/share/icons/hicolor/16x16/apps/$2.png
+./usr/share/icons/hicolor/256x256/apps/$2.png
+./usr/share/icons/hicolor/32x32/apps/$2.png
+./usr/share/icons/hicolor/48x48/apps/$2.png
+./usr/share/icons/hicolor/64x64/apps/$2.png
+./usr/share/icons/hicolor/scalable/apps/$2.svg
 ./usr/share/man/man1/series-sum.1.gz
-./usr/share/metainfo/$1.metainfo.xml
+./usr/share/metainfo/$2.metainfo.xml
 EOF
 }

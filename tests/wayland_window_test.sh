@@ -15,6 +15,8 @@ probe=$2
 id=$(basename "$3" .desktop)
 . "$(dirname "$0")/shell_test_support.sh"
 . "$(dirname "$0")/../scripts/virtual-display.sh"
+need_commands weston
+skip_if_missing
 
 weston_pid=""
 program_pid=""
