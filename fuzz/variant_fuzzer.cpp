@@ -510,10 +510,11 @@ void run(Input& input) {
         if (const auto exponent = input.take<std::int16_t>())
           store(check(
               [&] {
-                return "power(" + model_text(right.model) + ", " + std::to_string(*exponent) + ")";
+                return "widening_power(" + model_text(right.model) + ", " +
+                       std::to_string(*exponent) + ")";
               },
               expected_power(right.model, *exponent),
-              [&] { return power(right.variant, *exponent); }));
+              [&] { return widening_power(right.variant, *exponent); }));
         break;
       case 8:
         store(check(
