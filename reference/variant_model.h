@@ -17,7 +17,8 @@
 //   - which error is raised when: division by zero for a zero divisor (0,
 //     -0.0, 0/0) and for 0 to a negative power; overflow for an infinite
 //     result of finite operands, and none where an operand is infinite;
-//   - which integer is turned into a double, and where.
+//   - an integer operand turned into a double only where the operation calls
+//     for one, in a quotient or a negative power, and to_double of each kind.
 // These only check the platform, and a failure means that the compiler, the
 // processor or the C library rounds otherwise than IEEE 754 says, or that a
 // build flag such as -ffast-math or x87 excess precision has changed it:
