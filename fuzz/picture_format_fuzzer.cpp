@@ -15,14 +15,14 @@
 #include <string>
 #include <string_view>
 
+#include "reference/exact_decimal.h"
 #include "runtime/core/picture_format.h"
-#include "tests/exact_decimal.h"
 
 namespace {
 
-// The exact value and its rounding come from tests/exact_decimal.h, which the
-// property test uses too, so the two oracles cannot drift apart; laying the
-// digits out by the picture is this file's own.
+// The exact value and its rounding come from reference/exact_decimal.h, which
+// the property test uses too, so the two oracles cannot drift apart; laying
+// the digits out by the picture is this file's own.
 using reference::Decimal;
 using reference::exact_decimal;
 using reference::round_half_even;

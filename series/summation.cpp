@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "runtime/core/double_power.h"
+#include "runtime/core/checked_pow.h"
 #include "runtime/core/fp_flags.h"
 
 namespace series {
@@ -15,8 +15,9 @@ Summation sum_series(const Factorial& factorial) {
     // Written as "not greater" so that an unordered comparison stops too.
     if (!(std::fabs(last_term) > tolerance)) return summation;
 
-    const double sign = runtime::power(-1.0, static_cast<double>(summation.term_index.value()));
-    const runtime::Variant square = runtime::power(factorial(summation.term_index), 2);
+    const double sign =
+        runtime::checked_pow(-1.0, static_cast<double>(summation.term_index.value()));
+    const runtime::Variant square = runtime::widening_power(factorial(summation.term_index), 2);
     last_term = runtime::to_double(runtime::divide(runtime::Variant::from_double(sign), square));
 
     summation.running_sum += last_term;

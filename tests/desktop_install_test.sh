@@ -93,8 +93,8 @@ if [ -f "$metainfo" ]; then
     "The series-sum authors" ] || record_failure "the metainfo names no developer with an id"
   # The release notes are CHANGELOG's, its first entry's lines joined.
   notes=$(sed -n '3,/^$/p' "$source/CHANGELOG" | sed 's/^ *\** *//' | tr '\n' ' ' | sed 's/ *$//')
-  [ "$(element p | head -n 1)" = "$notes" ] ||
-    record_failure "the metainfo's release notes are '$(element p | head -n 1)', CHANGELOG's '$notes'"
+  [ "$(element li | paste -sd ' ' -)" = "$notes" ] ||
+    record_failure "the metainfo's release notes are '$(element li | paste -sd ' ' -)', CHANGELOG's '$notes'"
   [ "$(element id)" = "$id" ] || record_failure "the metainfo's id is '$(element id)'"
   [ "$(element 'launchable type="desktop-id"')" = "$id.desktop" ] ||
     record_failure "the metainfo launches '$(element 'launchable type="desktop-id"')'"

@@ -60,6 +60,8 @@ struct Fault {
   std::int16_t last_call;
   ErrorKind kind;
   int number;
+  // What the user reads beside the number, as the design words it.
+  std::string_view description;
   std::string source;
 };
 
@@ -74,35 +76,72 @@ struct Fault {
 // this process is what shows that.
 TEST(FaultMatrix, EveryRunTimeErrorEndsTheRunWithOneReportAndTheResultKept) {
   const Fault faults[] = {
-      {"the term index steps past 32767: terms that never shrink",
-       [](Form1&, const TermIndex&) { return Variant::from_int16(1); }, 32767, ErrorKind::overflow,
-       6, ""},
-      {"the square of f's variant leaves int64",
-       [](Form1&, const TermIndex&) { return Variant::from_int64(smallest_unsquarable); },
-       first_faulty_term, ErrorKind::overflow, 6, ""},
-      {"f does an invalid operation: 0/0", returns_after(0.0, 0.0, std::divides<>()),
-       first_faulty_term, ErrorKind::floating_point, 16, ""},
-      {"f divides by zero in doubles: 1/0", returns_after(1.0, 0.0, std::divides<>()),
-       first_faulty_term, ErrorKind::floating_point, 16, ""},
-      {"f overflows a double: DBL_MAX * 2", returns_after(DBL_MAX, 2.0, std::multiplies<>()),
-       first_faulty_term, ErrorKind::floating_point, 16, ""},
+      {.what = "the term index steps past 32767: terms that never shrink",
+       .f = [](Form1&, const TermIndex&) { return Variant::from_int16(1); },
+       .last_call = 32767,
+       .kind = ErrorKind::overflow,
+       .number = 6,
+       .description = "Переполнение",
+       .source = ""},
+      {.what = "the square of f's variant leaves int64",
+       .f = [](Form1&, const TermIndex&) { return Variant::from_int64(smallest_unsquarable); },
+       .last_call = first_faulty_term,
+       .kind = ErrorKind::overflow,
+       .number = 6,
+       .description = "Переполнение",
+       .source = ""},
+      {.what = "f does an invalid operation: 0/0",
+       .f = returns_after(0.0, 0.0, std::divides<>()),
+       .last_call = first_faulty_term,
+       .kind = ErrorKind::floating_point,
+       .number = 16,
+       .description = "Ошибка вычислений с плавающей точкой",
+       .source = ""},
+      {.what = "f divides by zero in doubles: 1/0",
+       .f = returns_after(1.0, 0.0, std::divides<>()),
+       .last_call = first_faulty_term,
+       .kind = ErrorKind::floating_point,
+       .number = 16,
+       .description = "Ошибка вычислений с плавающей точкой",
+       .source = ""},
+      {.what = "f overflows a double: DBL_MAX * 2",
+       .f = returns_after(DBL_MAX, 2.0, std::multiplies<>()),
+       .last_call = first_faulty_term,
+       .kind = ErrorKind::floating_point,
+       .number = 16,
+       .description = "Ошибка вычислений с плавающей точкой",
+       .source = ""},
       // feraiseexcept sets the overflow flag of the x87 unit alone, as a
       // routine working in x87 arithmetic would; the SSE flags stay clear.
-      {"f raises only the x87 overflow flag",
-       [](Form1& form, const TermIndex& n) {
-         std::feraiseexcept(FE_OVERFLOW);
-         return form.Form1::f(n);
-       },
-       first_faulty_term, ErrorKind::floating_point, 16, ""},
-      {"f returns the integer 0, the divisor of the term",
-       [](Form1&, const TermIndex&) { return Variant::from_int16(0); }, first_faulty_term,
-       ErrorKind::division_by_zero, 11, ""},
-      {"f asks its window for a control it does not have",
-       [](Form1& form, const TermIndex& n) {
-         form.label("NoSuchControl");
-         return form.Form1::f(n);
-       },
-       first_faulty_term, ErrorKind::call_failed, 440, "NoSuchControl"},
+      {.what = "f raises only the x87 overflow flag",
+       .f =
+           [](Form1& form, const TermIndex& n) {
+             std::feraiseexcept(FE_OVERFLOW);
+             return form.Form1::f(n);
+           },
+       .last_call = first_faulty_term,
+       .kind = ErrorKind::floating_point,
+       .number = 16,
+       .description = "Ошибка вычислений с плавающей точкой",
+       .source = ""},
+      {.what = "f returns the integer 0, the divisor of the term",
+       .f = [](Form1&, const TermIndex&) { return Variant::from_int16(0); },
+       .last_call = first_faulty_term,
+       .kind = ErrorKind::division_by_zero,
+       .number = 11,
+       .description = "Деление на ноль",
+       .source = ""},
+      {.what = "f asks its window for a control it does not have",
+       .f =
+           [](Form1& form, const TermIndex& n) {
+             form.label("NoSuchControl");
+             return form.Form1::f(n);
+           },
+       .last_call = first_faulty_term,
+       .kind = ErrorKind::call_failed,
+       .number = 440,
+       .description = "Сбой обращения к элементу окна",
+       .source = "NoSuchControl"},
   };
 
   const QString title = QStringLiteral("Сумма бесконечного ряда");
@@ -125,13 +164,13 @@ TEST(FaultMatrix, EveryRunTimeErrorEndsTheRunWithOneReportAndTheResultKept) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors.front().kind(), fault.kind);
     EXPECT_EQ(errors.front().number(), fault.number);
+    EXPECT_EQ(errors.front().description(), fault.description);
     EXPECT_EQ(errors.front().source(), fault.source);
     ASSERT_EQ(user.reports().size(), 1u);
     const QString& shown = user.reports().front().text;
     EXPECT_TRUE(shown.contains(QString::number(fault.number))) << shown.toStdString();
-    const std::string_view description = errors.front().description();
-    EXPECT_TRUE(shown.contains(
-        QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size()))))
+    EXPECT_TRUE(shown.contains(QString::fromUtf8(fault.description.data(),
+                                                 static_cast<qsizetype>(fault.description.size()))))
         << shown.toStdString();
 
     EXPECT_EQ(form.label("Label2").text(), usual_result_text);

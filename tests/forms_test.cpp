@@ -340,10 +340,26 @@ TEST(Form, ColourPairsFromADarkSchemeStayReadableAndFixedColoursStayAsDesigned) 
   };
   for (const auto& each : cases) {
     const ControlDesign controls[] = {
-        {ControlKind::label, "Heading", "Text", 120, 120, 1200, 600, each.background, each.text, 0},
+        {.kind = ControlKind::label,
+         .name = "Heading",
+         .caption = "Text",
+         .left = 120,
+         .top = 120,
+         .width = 1200,
+         .height = 600,
+         .background = each.background,
+         .text = each.text,
+         .tab_index = 0},
     };
-    const WindowDesign design{"Dark",  "Dark", 2400, 1500, Colour::standard(), Colour::standard(),
-                              controls};
+    const WindowDesign design{
+        .name = "Dark",
+        .caption = "Dark",
+        .client_width = 2400,
+        .client_height = 1500,
+        .background = Colour::standard(),
+        .text = Colour::standard(),
+        .controls = controls,
+    };
     Form form(design, ignoring_errors);
     const QPalette palette = form.label("Heading").palette();
     EXPECT_EQ(palette.color(QPalette::Window), each.expected_background) << each.what;

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/exact_decimal.h"
+#include "reference/exact_decimal.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <ostream>
 
-#include "runtime/core/double_power.h"
+#include "runtime/core/checked_pow.h"
 #include "runtime/core/error.h"
 #include "runtime/core/fp_flags.h"
 #include "tests/test_support.h"
@@ -101,7 +101,7 @@ TEST(VariantMultiply, WidensAtEachKindsLimitAndRaisesPastInt64) {
         c.expected, [&] { return runtime::multiply(c.left, c.right); }, c.what);
 }
 
-TEST(VariantPower, SquaresExactlyAndWidensAtEachKindsLimit) {
+TEST(VariantWideningPower, SquaresExactlyAndWidensAtEachKindsLimit) {
   const struct {
     const char* what;
     Variant base;
@@ -125,7 +125,7 @@ TEST(VariantPower, SquaresExactlyAndWidensAtEachKindsLimit) {
   };
   for (const auto& c : cases)
     expect_outcome(
-        c.expected, [&] { return runtime::power(c.base, c.exponent); }, c.what);
+        c.expected, [&] { return runtime::widening_power(c.base, c.exponent); }, c.what);
 }
 
 TEST(VariantDivide, RoundsAsDoublesDivideAndRaisesOnZeroAndOverflow) {
@@ -168,23 +168,24 @@ TEST(VariantToDouble, IsExactUpTo2To53AndRoundsBeyond) {
   EXPECT_EQ(runtime::to_double(dbl(-0.75)), -0.75);
 }
 
-TEST(DoublePower, MinusOneToAWholePowerIsExactlyPlusOrMinusOne) {
+TEST(CheckedPow, MinusOneToAWholePowerIsExactlyPlusOrMinusOne) {
   const struct {
     double exponent;
     double result;
   } cases[] = {{0, 1.0}, {1, -1.0}, {2, 1.0}, {7, -1.0}, {-3, -1.0}, {32767, -1.0}, {1e300, 1.0}};
   for (const auto& c : cases)
-    EXPECT_EQ(runtime::power(-1.0, c.exponent), c.result) << c.exponent;
+    EXPECT_EQ(runtime::checked_pow(-1.0, c.exponent), c.result) << c.exponent;
 }
 
-TEST(DoublePower, RaisesOnZeroToANegativePowerAndOnOverflow) {
-  EXPECT_EQ(runtime::power(10.0, 308.0), 1e308);
-  EXPECT_RAISES(runtime::power(10.0, 309.0), ErrorKind::overflow, test_support::messages::overflow);
-  EXPECT_RAISES(runtime::power(0.0, -1.0), ErrorKind::division_by_zero,
+TEST(CheckedPow, RaisesOnZeroToANegativePowerAndOnOverflow) {
+  EXPECT_EQ(runtime::checked_pow(10.0, 308.0), 1e308);
+  EXPECT_RAISES(runtime::checked_pow(10.0, 309.0), ErrorKind::overflow,
+                test_support::messages::overflow);
+  EXPECT_RAISES(runtime::checked_pow(0.0, -1.0), ErrorKind::division_by_zero,
                 "Ошибка 11: Деление на ноль");
 
   runtime::clear_floating_point_flags();
-  EXPECT_TRUE(std::isnan(runtime::power(-8.0, 1.0 / 3.0)));
+  EXPECT_TRUE(std::isnan(runtime::checked_pow(-8.0, 1.0 / 3.0)));
   EXPECT_TRUE(runtime::floating_point_fault_pending()) << "the invalid operation must be flagged";
   runtime::clear_floating_point_flags();
 }

@@ -63,7 +63,7 @@ class Variant {
   }
 
   friend Variant multiply(const Variant& left, std::int16_t right);
-  friend Variant power(const Variant& base, std::int16_t exponent);
+  friend Variant widening_power(const Variant& base, std::int16_t exponent);
   friend double to_double(const Variant& value);
 
  private:
@@ -120,12 +120,15 @@ inline Variant multiply(const Variant& left, std::int16_t right) {
   return Variant::from_integer(variant_detail::checked_multiply(left.integer_, right), left.kind());
 }
 
-// Raises to a 16-bit integer power. An integer base with an exponent of 0 or
-// more gives the exact power, widened as multiply widens. Any other pair gives
-// a double, from the base as a double: an int64 beyond 2^53 is rounded before
-// it is raised to a negative power. 0 to a negative power raises division by zero; an infinite
-// result of a finite base raises overflow.
-inline Variant power(const Variant& base, std::int16_t exponent) {
+// Raises to a 16-bit integer power, widening as multiply widens: an integer
+// base with an exponent of 0 or more gives the exact power in the narrowest
+// integer kind at least as wide as the base's (the int16 720 squared is the
+// int32 518400), and past int64 raises overflow rather than rounding. Any
+// other pair gives std::pow's double, from the base as a double: an int64
+// beyond 2^53 is rounded before it is raised to a negative power. 0 to a
+// negative power raises division by zero; an infinite result of a finite base
+// raises overflow. checked_pow (checked_pow.h) is the power of two doubles.
+inline Variant widening_power(const Variant& base, std::int16_t exponent) {
   if (!base.is_integer() || exponent < 0)
     return variant_detail::power_of_double(to_double(base), exponent);
   // Square and multiply: at most 15 squarings for a 16-bit exponent.

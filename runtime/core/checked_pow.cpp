@@ -1,10 +1,10 @@
-#include "runtime/core/double_power.h"
+#include "runtime/core/checked_pow.h"
 
 #include "runtime/core/error.h"
 
 namespace runtime {
 
-double general_power(double base, double exponent) {
+double general_checked_pow(double base, double exponent) {
   if (base == 0.0 && exponent < 0.0) raise_error(ErrorKind::division_by_zero);
   const double result = std::pow(base, exponent);
   if (std::isinf(result) && std::isfinite(base) && std::isfinite(exponent))
