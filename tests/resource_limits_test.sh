@@ -79,6 +79,10 @@ run_limited() {
     set -- setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"
   fi
   rm -rf "$work/fonts"
+  # The program starts with the three standard streams, as from a terminal,
+  # whatever the test's runner left open: under the lowest limits the loader
+  # itself needs the fourth descriptor.
+  exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-
   exec timeout 60 prlimit "$limit" -- env XDG_CACHE_HOME="$work/cache" \
     FONTCONFIG_FILE="$work/fonts.conf" QT_QPA_PLATFORM=xcb "$@"
 }
