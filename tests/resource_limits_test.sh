@@ -70,7 +70,13 @@ run_limited() {
     -v*) limit="--as=$bytes" ;;
     -d*) limit="--data=$bytes" ;;
     -n*) limit="--nofile=$value" ;;
-    -u*) limit="--nproc=$value" ;;
+    -u*)
+      limit="--nproc=$value"
+      # LeakSanitizer's check at exit runs on a task of its own, which this
+      # limit refuses it.
+      ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+      export ASAN_OPTIONS
+      ;;
     -c*) limit="--core=$bytes" ;;
   esac
   user=$2
