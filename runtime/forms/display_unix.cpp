@@ -224,6 +224,8 @@ std::size_t aligned(std::size_t at, std::size_t boundary) {
   return (at + boundary - 1) / boundary * boundary;
 }
 
+constexpr char no_auto_start = '\2';
+
 std::string method_call(std::uint32_t serial, std::string_view destination, std::string_view path,
                         std::string_view interface, std::string_view member) {
   Message fields;
@@ -232,8 +234,10 @@ std::string method_call(std::uint32_t serial, std::string_view destination, std:
   fields.field(3, 's', member);
   fields.field(6, 's', destination);
   Message message;
-  // Little-endian, a method call, no flags, version 1; no body.
-  for (const char header_byte : {'l', '\1', '\0', '\1'})
+  // Little-endian, a method call, version 1; no body. The flag asks the bus
+  // not to start the service when nothing owns its name: Qt does not either,
+  // and only asks a launcher that runs.
+  for (const char header_byte : {'l', '\1', no_auto_start, '\1'})
     message.byte(header_byte);
   message.uint32(0);
   message.uint32(serial);
@@ -385,7 +389,7 @@ SessionBus ask_session_bus(std::chrono::milliseconds limit) {
     // Qt asks the screen readers' bus launcher, through the session bus,
     // whether a screen reader listens, and waits 25 seconds for each of two
     // answers. The launcher answers the question of its bus's address as it
-    // answers those; a bus that has no launcher at all answers in its place.
+    // answers those; where no launcher runs, the bus answers in its place.
     const std::string messages =
         "BEGIN\r\n" +
         method_call(1, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
