@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -86,8 +87,13 @@ std::string exception_line(const std::exception_ptr& exception) {
 // that would end it on a signal.
 std::string_view terminating_program;
 
+// Ends the process after one line, whether a watch runs or not. The
+// messages a watch holds are dropped, and no destructor runs, as the
+// exception may have left Qt half way through a change.
 [[noreturn]] void end_on_exception() {
-  end_start(terminating_program, exception_line(std::current_exception()));
+  write_program_line(terminating_program, exception_line(std::current_exception()));
+  std::fflush(stderr);
+  std::_Exit(error_exit_code);
 }
 
 // Writes the answer to a command line, and says in one line on the standard

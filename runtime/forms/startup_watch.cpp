@@ -96,12 +96,6 @@ void write_program_line(std::string_view program_name, std::string_view line) {
                static_cast<int>(line.size()), line.data());
 }
 
-void end_start(std::string_view program_name, std::string_view line) {
-  write_program_line(program_name, line);
-  std::fflush(stderr);
-  std::_Exit(error_exit_code);
-}
-
 StartupWatch::StartupWatch(std::string_view program_name) {
   state = new WatchState;
   state->program_name = program_name;

@@ -11,13 +11,6 @@ namespace runtime::forms {
 // of the desktop.
 void write_program_line(std::string_view program_name, std::string_view line);
 
-// Ends the process with error_exit_code after line, written as
-// write_program_line writes it, whether a watch runs or not and from any
-// thread: for a start that an exception ended. The messages a watch holds
-// are dropped, and no destructor runs, as the exception may have left Qt
-// half way through a change.
-[[noreturn]] void end_start(std::string_view program_name, std::string_view line);
-
 // Bounds the program's start and words its failures, from its construction
 // until finish(). The start goes through stages, each a wait on another
 // process: the display server, the session bus. When a stage outlasts its
