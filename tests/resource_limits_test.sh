@@ -155,6 +155,9 @@ while IFS='|' read -r limits user outcome; do
 done <<'EOF_TABLE'
 -s 1000000000|root|window
 -s unlimited|root|window
+-s 64|root|too small a stack, ulimit -s: the program needs at least 1024 KiB)$
+-s 1023|root|too small a stack, ulimit -s: the program needs at least 1024 KiB)$
+-s 1024|root|window
 -v 80000|root|too little address space, ulimit -v: the program needs at least [0-9]* KiB)$
 -v 110000|root|too little address space, ulimit -v: the program needs at least [0-9]* KiB)$
 -d 20000|root|too little data memory, ulimit -d: the program needs at least [0-9]* KiB)$

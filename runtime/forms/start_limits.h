@@ -15,8 +15,9 @@ namespace runtime::forms {
 //
 // Where a limit is too low, the reason as one line, naming the limit and the
 // value the program needs; nothing when every limit leaves enough. A stack
-// limit of more than a thread needs does not refuse the start: the threads
-// of the process are given the usual size instead (see bound_thread_stacks).
+// limit too small for the main thread refuses the start, but one of more
+// than a thread needs does not: the threads of the process are given the
+// usual size instead (see bound_thread_stacks).
 std::optional<std::string> start_limits_problem();
 
 // A stack limit sets the size of every thread's stack as well as of the main

@@ -47,6 +47,11 @@ struct StartNeeds {
   // maps. Most measured: 11 beyond the three standard streams, with the GTK
   // theme and the screen readers' bus.
   int descriptors;
+  // The main thread's stack, in KiB, which the stack limit bounds: Qt's
+  // start, the layout of the captions, a report's dialog. The start worked
+  // with 128 KiB and ended on SIGSEGV with 64, in both builds and with the
+  // GTK theme; below 16 the process does not even reach main.
+  std::uint64_t stack_kib;
   // Threads started, and processes started under the same user: Qt's X event
   // reader and D-Bus threads, GLib's workers, the start-up watch, and the
   // dbus-launch that Qt starts where there is no session bus. Most measured:
@@ -58,6 +63,7 @@ constexpr StartNeeds start_needs{
     .address_space_kib = 1024 * 1024,
     .data_kib = 128 * 1024,
     .descriptors = 32,
+    .stack_kib = 1024,
     .threads = 16,
 };
 
@@ -154,6 +160,13 @@ std::string number(std::uint64_t value) {
 }  // namespace
 
 std::optional<std::string> start_limits_problem() {
+  if (const std::optional<rlim_t> limit = soft_limit(RLIMIT_STACK);
+      limit && *limit / 1024 < start_needs.stack_kib) {
+    const std::string needed = number(start_needs.stack_kib);
+    return "мало стека (ulimit -s): нужно не меньше " + needed +
+           " КиБ (too small a stack, ulimit -s: the program needs at least " + needed + " KiB)";
+  }
+
   // Descriptors first: reading what the process holds takes one.
   const int descriptors = free_descriptors(start_needs.descriptors);
   if (descriptors < start_needs.descriptors) {
