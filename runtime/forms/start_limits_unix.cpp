@@ -21,26 +21,27 @@ namespace {
 
 // What the start needs beyond what the process holds when it is checked,
 // from exec to the painted window. Each was measured on Debian 12 (Qt 6.4)
-// under X, with and without a session bus, with Qt's bridge to the screen
-// readers' bus always on, with Debian's GTK platform theme, and with a
-// private font cache built from nothing; in the build without sanitizers and
-// in the one with AddressSanitizer, which reserves some 20 TiB of shadow and
-// allocator space before main: that is in use when the limits are checked,
-// so the same figures hold for both, and a limit too low for the
-// sanitizer's reservation ends the process before main, in the sanitizer's
-// own words. Each figure is twice the most measured or more: address space
-// and descriptors cost nothing until used, while a start that runs out of
-// them half way can harm the machine's font cache.
+// and 13 (Qt 6.8) under X, with and without a session bus, with Qt's bridge
+// to the screen readers' bus always on, with Debian's GTK platform theme,
+// and with a private font cache built from nothing; on Debian 12 in the
+// AddressSanitizer build as well. That build reserves some 20 TiB of shadow
+// and allocator space before main, which is in use by the time the limits
+// are checked, so the same figures serve it; a limit too low for that
+// reservation ends the process before main, in the sanitizer's own words.
+// Each figure is about twice the most measured or more: address space and
+// descriptors cost nothing until used, while a start that runs out of them
+// half way can harm the machine's font cache.
 struct StartNeeds {
   // Address space, in KiB: the libraries Qt loads (its platform plugin, the
   // X and GL libraries, the theme's), fontconfig's caches, which it maps
   // whole, and each thread's stack and malloc arena, 8 and 64 MiB. Most
-  // measured: 417 MiB, with the GTK theme (the plain start: 227 MiB; with
-  // AddressSanitizer, whose allocator is reserved already: 224 and 35 MiB).
+  // measured: 514 MiB, with the GTK theme on Debian 13 (417 on Debian 12;
+  // the plain start 222 on both; with AddressSanitizer, whose allocator is
+  // reserved already, 224 and 35 MiB).
   std::uint64_t address_space_kib;
   // Of that, the private writable part (malloc's heap, the libraries' data),
   // which the data limit counts. Most measured: 56 MiB, with the GTK theme
-  // under AddressSanitizer (36 MiB without).
+  // under AddressSanitizer (36 without, 44 on Debian 13).
   std::uint64_t data_kib;
   // Descriptors open at once: the display's socket, the session bus's,
   // GLib's wake-up descriptors, fontconfig's files and the font files it
@@ -55,7 +56,8 @@ struct StartNeeds {
   // Threads started, and processes started under the same user: Qt's X event
   // reader and D-Bus threads, GLib's workers, the start-up watch, and the
   // dbus-launch that Qt starts where there is no session bus. Most measured:
-  // 3 threads beside the main one, and dbus-launch with its bus.
+  // 4 threads beside the main one, with the GTK theme on Debian 13, and
+  // dbus-launch with its bus.
   int threads;
 };
 
