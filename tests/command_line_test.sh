@@ -4,7 +4,8 @@
 # output and the standard error stream. --help and --version answer without a
 # display, an option or argument the program does not take ends with 2, one
 # line that says so and the usage, before any window could open (without a
-# display the program would otherwise end with 1). Then Qt's own options
+# display the program would otherwise end with 1); an answer that cannot be
+# written ends with 1 and a line that says why. Then Qt's own options
 # reach Qt: the desktop probe (the program as its main starts it) under
 # -platform offscreen, -style and -reverse, still with no display set.
 # Usage: command_line_test.sh SERIES-SUM DESKTOP-PROBE
@@ -47,6 +48,27 @@ done <<'EOF_TABLE'
 -x|2||^series-sum: Unknown option 'x'\.$
 -style|2||^series-sum: Missing value after '-style'\.$
 extra|2||^series-sum: Unexpected argument 'extra'\.$
+EOF_TABLE
+# An answer that cannot be written, on a full disk or to a closed stream,
+# is one line on the standard error stream and 1, as for other command-line
+# tools. ARGUMENTS | STANDARD OUTPUT | END OF THE LINE
+while IFS='|' read -r arguments output cause; do
+  status=0
+  if [ "$output" = closed ]; then
+    timeout 20 "$program" "$arguments" >&- 2>"$work/err" || status=$?
+  else
+    timeout 20 "$program" "$arguments" >/dev/full 2>"$work/err" || status=$?
+  fi
+  what="series-sum $arguments with the standard output $output"
+  if [ "$status" -ne 1 ] || [ "$(wc -l <"$work/err")" -ne 1 ] ||
+    ! grep -q "^series-sum: .*(cannot write to the standard output: $cause)\$" "$work/err"; then
+    record_failure "$what: exit code $status, standard error: $(cat "$work/err")"
+  fi
+done <<'EOF_TABLE'
+--version|full|No space left on device
+--help|full|No space left on device
+--version|closed|Bad file descriptor
+--help|closed|Bad file descriptor
 EOF_TABLE
 # The version line is the whole output.
 "$program" --version >"$work/out"

@@ -31,16 +31,19 @@ cleanup() {
 mkdir "$work/cache" "$work/empty"
 
 # refused DESCRIPTION PATTERN VARIABLE=VALUE...: runs the program to its end
-# with the given variables, which must end in a refusal matching PATTERN.
+# with the given variables, and the words of $arguments as its arguments,
+# which must end in a refusal matching PATTERN.
+arguments=""
 refused() {
   description=$1
   pattern=$2
   shift 2
   status=0
-  started=$(date +%s)
-  timeout 60 env XDG_CACHE_HOME="$work/cache" DISPLAY="$DISPLAY" "$@" "$program" \
+  started=$(date +%s%N)
+  # shellcheck disable=SC2086 # the arguments split as a shell would
+  timeout 60 env XDG_CACHE_HOME="$work/cache" DISPLAY="$DISPLAY" "$@" "$program" $arguments \
     >"$work/out" 2>"$work/err" || status=$?
-  expect_refusal "$description (in $(($(date +%s) - started)) s)" "$pattern"
+  expect_refusal "$description (in $((($(date +%s%N) - started) / 1000000)) ms)" "$pattern"
 }
 
 # font_configuration NAME ELEMENTS: writes a font configuration file of
@@ -81,6 +84,16 @@ refused "the framebuffer platform without a framebuffer" 'platform "linuxfb" can
 refused "the EGL platform without a graphics device" 'platform "eglfs" cannot show a window' \
   QT_QPA_PLATFORM=eglfs
 refused "Qt's minimal platform" 'platform "minimal" draws no text' QT_QPA_PLATFORM=minimal
+# Qt reads ":" as no platform at all, whatever DISPLAY says.
+arguments="-platform :"
+refused "a platform option that names no platform" '(QT_QPA_PLATFORM or -platform ":" names no Qt platform)$'
+arguments=""
+# A font configuration that includes a file which never reads, as one on a
+# stalled network mount would: a FIFO without a writer.
+mkfifo "$work/stalled"
+refused "a font configuration that stalls" "(the fonts do not load: a font configuration or font file does not answer)$" \
+  FONTCONFIG_FILE="$(font_configuration stalled "<include>/etc/fonts/fonts.conf</include>
+   <include>$work/stalled</include>")"
 
 kill -STOP "$virtual_display_pid"
 stopped=$virtual_display_pid
@@ -207,6 +220,42 @@ fi
 kill -CONT "$bus_pid"
 kill "$bus_pid"
 stopped=""
+
+# A session bus that answers, and the screen readers' bus launcher that it
+# starts and that then stops: the window opens without either, and one line
+# says so. The launcher and the bus it starts outlive the session bus; they
+# have its address, unique to the test, in their environment.
+dbus-daemon --session --fork --print-pid=1 --address="unix:path=$work/reader-bus" >"$work/bus-pid"
+bus_pid=$(cat "$work/bus-pid")
+session="DBUS_SESSION_BUS_ADDRESS=unix:path=$work/reader-bus"
+env "$session" dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+  org.a11y.Bus.GetAddress >/dev/null
+launcher_pid=$(env "$session" dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+  org.freedesktop.DBus.GetConnectionUnixProcessID string:org.a11y.Bus | awk '/uint32/ { print $2 }')
+kill -STOP "$launcher_pid"
+stopped=$launcher_pid
+started=$(date +%s%N)
+window_after_start silent-reader-bus "$session"
+if [ -s "$work/silent-reader-bus.rgb" ]; then
+  if [ "$(wc -l <"$work/silent-reader-bus.err")" -eq 1 ] &&
+    grep -q "^series-sum: .*(the screen readers' bus does not answer: the window opens without it, unseen by screen readers)$" \
+      "$work/silent-reader-bus.err"; then
+    echo "ok: a screen readers' bus that does not answer: the window opens in" \
+      "$((($(date +%s%N) - started) / 1000000)) ms; $(cat "$work/silent-reader-bus.err")"
+  else
+    record_failure "a screen readers' bus that does not answer: the window opened, but the program wrote:"
+    cat "$work/silent-reader-bus.err" >&2
+  fi
+fi
+kill -CONT "$launcher_pid"
+stopped=""
+for environment in /proc/[0-9]*/environ; do
+  if grep -qsF "unix:path=$work/reader-bus" "$environment"; then
+    pid=${environment#/proc/}
+    kill "${pid%/environ}" 2>/dev/null || true
+  fi
+done
+kill "$bus_pid"
 
 # An X server that goes away under the open window: the program's own line
 # ends the run, not Qt's.

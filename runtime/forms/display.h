@@ -19,7 +19,8 @@ namespace runtime::forms {
 // Why no display can even be tried, as one line of text, or nothing when one
 // can. It reads the session's variables only and connects to nothing: on X11
 // and Wayland systems it finds that neither DISPLAY nor WAYLAND_DISPLAY is
-// set, nor a platform named by QT_QPA_PLATFORM.
+// set, nor a platform named by QT_QPA_PLATFORM, or that QT_QPA_PLATFORM is
+// set and names none, as ":" does.
 std::optional<std::string> display_missing();
 
 // What to say when Qt, connecting to the session's display, waits for ever
@@ -37,11 +38,13 @@ struct DisplayLines {
 // display accepts connections.
 DisplayLines display_lines();
 
-// Whether the session bus answers within limit. It serves screen readers
-// only, so a bus that does not answer must not keep the window from opening:
-// then without_session_bus() keeps Qt from waiting on it. True when there is
-// no bus to ask.
-bool session_bus_answers(std::chrono::milliseconds limit);
+// What the session bus answers within limit. It serves screen readers only,
+// so a bus that does not answer must not keep the window from opening: then
+// without_session_bus() keeps Qt from waiting on it. Nor must the launcher of
+// the screen readers' own bus, which Qt asks through the session bus whether
+// a screen reader listens. A session without a bus answers.
+enum class SessionBus { answers, silent, screen_readers_silent };
+SessionBus ask_session_bus(std::chrono::milliseconds limit);
 void without_session_bus();
 
 // Whether a message of Qt's says that the connection to the display broke,

@@ -16,8 +16,8 @@ DisplayLines display_lines() {
           "не удаётся подключиться к дисплею (cannot connect to the display)"};
 }
 
-bool session_bus_answers(std::chrono::milliseconds) {
-  return true;
+SessionBus ask_session_bus(std::chrono::milliseconds) {
+  return SessionBus::answers;
 }
 
 void without_session_bus() {

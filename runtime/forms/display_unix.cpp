@@ -10,8 +10,10 @@
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -32,13 +34,19 @@ std::vector<std::string> platforms_qt_would_try() {
   std::vector<std::string> platforms;
   const std::string_view chosen = environment("QT_QPA_PLATFORM");
   if (!chosen.empty()) {
-    // "name:option,option;name2": the names, in order, without their options.
+    // "name:option:option;name2": the names, in order, without their options.
+    // As Qt 6.4 and 6.8 read it, empty parts do not count and case does not
+    // matter: ":xcb" and "XCB" name xcb, and ":" and ";" name nothing.
     std::string_view rest = chosen;
     while (!rest.empty()) {
-      const std::string_view entry = rest.substr(0, rest.find(';'));
+      std::string_view entry = rest.substr(0, rest.find(';'));
       rest.remove_prefix(std::min(rest.size(), entry.size() + 1));
-      const std::string_view name = entry.substr(0, entry.find(':'));
-      if (!name.empty()) platforms.emplace_back(name);
+      entry.remove_prefix(std::min(entry.size(), entry.find_first_not_of(':')));
+      std::string name(entry.substr(0, entry.find(':')));
+      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char character) {
+        return static_cast<char>(std::tolower(character));
+      });
+      if (!name.empty()) platforms.push_back(std::move(name));
     }
     return platforms;
   }
@@ -172,6 +180,134 @@ bool wait_until_readable(int descriptor, std::chrono::steady_clock::time_point d
   }
 }
 
+bool send_all(int descriptor, const std::string& bytes) {
+  return send(descriptor, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
+         static_cast<ssize_t>(bytes.size());
+}
+
+// D-Bus messages, in the little-endian form of the protocol, as far as the
+// bus check needs them: a method call without arguments, and the header of
+// any message, for the serial of the call it answers.
+class Message {
+ public:
+  void align(std::size_t boundary) {
+    while (bytes_.size() % boundary != 0)
+      bytes_ += '\0';
+  }
+  void byte(char value) { bytes_ += value; }
+  void uint32(std::uint32_t value) {
+    align(4);
+    for (int shift = 0; shift < 32; shift += 8)
+      bytes_ += static_cast<char>((value >> shift) & 0xff);
+  }
+  void text(std::string_view value) {
+    uint32(static_cast<std::uint32_t>(value.size()));
+    bytes_ += value;
+    bytes_ += '\0';
+  }
+  // A header field: its code, and a variant of one string or object path.
+  void field(char code, char type, std::string_view value) {
+    align(8);
+    byte(code);
+    byte(1);
+    byte(type);
+    byte('\0');
+    text(value);
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+std::size_t aligned(std::size_t at, std::size_t boundary) {
+  return (at + boundary - 1) / boundary * boundary;
+}
+
+constexpr char no_auto_start = '\2';
+
+std::string method_call(std::uint32_t serial, std::string_view destination, std::string_view path,
+                        std::string_view interface, std::string_view member) {
+  Message fields;
+  fields.field(1, 'o', path);
+  fields.field(2, 's', interface);
+  fields.field(3, 's', member);
+  fields.field(6, 's', destination);
+  Message message;
+  // Little-endian, a method call, version 1; no body. The flag asks the bus
+  // not to start the service when nothing owns its name: Qt does not either,
+  // and only asks a launcher that runs.
+  for (const char header_byte : {'l', '\1', no_auto_start, '\1'})
+    message.byte(header_byte);
+  message.uint32(0);
+  message.uint32(serial);
+  message.uint32(static_cast<std::uint32_t>(fields.bytes().size()));
+  // The fields start at 16, a multiple of 8, so they align as on their own.
+  std::string bytes = message.bytes() + fields.bytes();
+  bytes.resize(aligned(bytes.size(), 8), '\0');
+  return bytes;
+}
+
+std::uint32_t read_uint32(const std::string& bytes, std::size_t at, bool big_endian) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[at + (big_endian ? i : 3 - i)]);
+    value = (value << 8) | byte;
+  }
+  return value;
+}
+
+// The serial that a whole message answers, or 0 for one that answers none.
+std::uint32_t reply_serial(const std::string& message) {
+  const bool big_endian = message[0] == 'B';
+  const std::size_t end = 16 + read_uint32(message, 12, big_endian);
+  std::size_t at = 16;
+  while (at < end) {
+    at = aligned(at, 8);
+    if (at + 3 > end) break;
+    const char code = message[at];
+    const std::size_t signature_size = static_cast<unsigned char>(message[at + 1]);
+    const char type = message[at + 2];
+    at += 2 + signature_size + 1;
+    if (type == 'u' || type == 's' || type == 'o') at = aligned(at, 4);
+    if (at + 4 > end) break;
+    const std::uint32_t value = read_uint32(message, at, big_endian);
+    if (code == 5 && type == 'u') return value;
+    if (type == 's' || type == 'o') {
+      at += 4 + value + 1;
+    } else if (type == 'g') {
+      at += 1 + static_cast<unsigned char>(message[at]) + 1;
+    } else {
+      at += 4;
+    }
+  }
+  return 0;
+}
+
+// Reads messages until the answer to the call of the given serial arrives,
+// or the deadline passes; a bus that closes the connection has answered, as
+// it is no wait for Qt either.
+bool reply_arrives(int descriptor, std::uint32_t serial,
+                   std::chrono::steady_clock::time_point deadline) {
+  std::string received;
+  // The answer to the authentication, "OK <guid>\r\n", was read as it came.
+  for (;;) {
+    while (received.size() >= 16) {
+      const bool big_endian = received[0] == 'B';
+      const std::size_t header_size = aligned(16 + read_uint32(received, 12, big_endian), 8);
+      const std::size_t size = header_size + read_uint32(received, 4, big_endian);
+      if (received.size() < size) break;
+      if (reply_serial(received.substr(0, header_size)) == serial) return true;
+      received.erase(0, size);
+    }
+    if (!wait_until_readable(descriptor, deadline)) return false;
+    char chunk[4096];
+    const ssize_t count = recv(descriptor, chunk, sizeof chunk, 0);
+    if (count <= 0) return true;
+    received.append(chunk, static_cast<std::size_t>(count));
+  }
+}
+
 std::string hexadecimal(std::string_view text) {
   static constexpr char digits[] = "0123456789abcdef";
   std::string hex;
@@ -206,6 +342,11 @@ class DestructionWatch : public QAbstractNativeEventFilter {
 
 std::optional<std::string> display_missing() {
   if (!platforms_qt_would_try().empty()) return std::nullopt;
+  const std::string chosen(environment("QT_QPA_PLATFORM"));
+  if (!chosen.empty())
+    return "QT_QPA_PLATFORM или -platform «" + chosen +
+           "» не называет платформы Qt (QT_QPA_PLATFORM or -platform \"" + chosen +
+           "\" names no Qt platform)";
   return "нет дисплея: не заданы ни DISPLAY, ни WAYLAND_DISPLAY "
          "(no display: neither DISPLAY nor WAYLAND_DISPLAY is set)";
 }
@@ -227,26 +368,39 @@ DisplayLines display_lines() {
   return lines;
 }
 
-bool session_bus_answers(std::chrono::milliseconds limit) {
+SessionBus ask_session_bus(std::chrono::milliseconds limit) {
   const std::optional<BusSocket> bus = session_bus_socket();
-  if (!bus) return true;
+  if (!bus) return SessionBus::answers;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   const int descriptor = connect_unix_socket(bus->path, bus->abstract);
   // A bus that refuses is no wait: libdbus and Qt give up on it at once.
-  if (descriptor < 0) return true;
+  if (descriptor < 0) return SessionBus::answers;
   // The start of the bus's authentication: a nul byte, then a request to be
   // known by the user id, which the bus answers with one line.
   const std::string request =
       std::string(1, '\0') + "AUTH EXTERNAL " + hexadecimal(std::to_string(getuid())) + "\r\n";
-  bool answered = false;
-  if (send(descriptor, request.data(), request.size(), MSG_NOSIGNAL) ==
-          static_cast<ssize_t>(request.size()) &&
-      wait_until_readable(descriptor, deadline)) {
-    char reply[64];
-    answered = recv(descriptor, reply, sizeof reply, 0) > 0;
+  SessionBus answer = SessionBus::silent;
+  char reply[256] = {};
+  if (send_all(descriptor, request) && wait_until_readable(descriptor, deadline) &&
+      recv(descriptor, reply, sizeof reply - 1, 0) > 0) {
+    // A bus that turns the program away answers Qt as quickly.
+    answer = std::string_view(reply).starts_with("OK ") ? SessionBus::screen_readers_silent
+                                                        : SessionBus::answers;
+    // Qt asks the screen readers' bus launcher, through the session bus,
+    // whether a screen reader listens, and waits 25 seconds for each of two
+    // answers. The launcher answers the question of its bus's address as it
+    // answers those; where no launcher runs, the bus answers in its place.
+    const std::string messages =
+        "BEGIN\r\n" +
+        method_call(1, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                    "Hello") +
+        method_call(2, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
+    if (answer == SessionBus::screen_readers_silent &&
+        (!send_all(descriptor, messages) || reply_arrives(descriptor, 2, deadline)))
+      answer = SessionBus::answers;
   }
   close(descriptor);
-  return answered;
+  return answer;
 }
 
 void without_session_bus() {

@@ -1,18 +1,27 @@
 #include "runtime/forms/program.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QAccessible>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
 #include <string>
+#include <system_error>
 
 #include "runtime/forms/command_line.h"
 #include "runtime/forms/display.h"
 #include "runtime/forms/qt_text.h"
+#include "runtime/forms/start_limits.h"
 #include "runtime/forms/startup_watch.h"
 
 namespace runtime::forms {
@@ -54,16 +63,64 @@ std::optional<std::string> fonts_problem(const Form& window) {
          "(no font found that can draw the window's text)";
 }
 
+// What to say of an exception that nothing caught. Nothing should escape
+// once the limits are checked, but the system can take back what they
+// promised, as when other processes of the user start threads meanwhile.
+std::string exception_line(const std::exception_ptr& exception) {
+  try {
+    if (exception) std::rethrow_exception(exception);
+  } catch (const std::bad_alloc&) {
+    return "не хватает памяти (out of memory)";
+  } catch (const std::system_error& error) {
+    // The program's threads are its only users of the system's errors.
+    return "система не даёт запустить поток (the system does not let a thread start: " +
+           std::string(error.what()) + ")";
+  } catch (const std::exception& error) {
+    return "непредвиденная ошибка (unexpected error: " + std::string(error.what()) + ")";
+  } catch (...) {
+  }
+  return "непредвиденная ошибка (unexpected error)";
+}
+
+// The program's name, for the line that ends a run an exception ended,
+// which std::terminate may call on any thread, and in place of the abort
+// that would end it on a signal.
+std::string_view terminating_program;
+
+// Ends the process after one line, whether a watch runs or not. The
+// messages a watch holds are dropped, and no destructor runs, as the
+// exception may have left Qt half way through a change.
+[[noreturn]] void end_on_exception() {
+  write_program_line(terminating_program, exception_line(std::current_exception()));
+  std::fflush(stderr);
+  std::_Exit(error_exit_code);
+}
+
+// Writes the answer to a command line, and says in one line on the standard
+// error stream when it could not, as on a full disk or a closed stream, as
+// other command-line tools do. Returns the exit code.
+int answer(std::string_view program_name, const CommandLine& command_line) {
+  std::FILE* stream = command_line.exit_code == 0 ? stdout : stderr;
+  if (std::fputs(command_line.text.c_str(), stream) >= 0 && std::fflush(stream) == 0)
+    return command_line.exit_code;
+  const int error = errno;
+  if (stream == stdout)
+    write_program_line(program_name,
+                       "не удаётся записать в стандартный вывод (cannot write to the standard "
+                       "output: " +
+                           std::string(std::strerror(error)) + ")");
+  return error_exit_code;
+}
+
 }  // namespace
 
 int run_program(const ProjectDescription& project, int argc, char** argv) {
+  terminating_program = project.name;
+  std::set_terminate(end_on_exception);
   const CommandLine command_line = read_command_line(
       argc, argv, std::string(project.name), std::string(project.version),
       std::string(project.summary));
-  if (command_line.answered) {
-    std::fputs(command_line.text.c_str(), command_line.exit_code == 0 ? stdout : stderr);
-    return command_line.exit_code;
-  }
+  if (command_line.answered) return answer(project.name, command_line);
   // Qt's -platform and -display options win over QT_QPA_PLATFORM and
   // DISPLAY; what the program knows of the session reads those, so it is
   // told the same.
@@ -75,15 +132,32 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
     write_program_line(project.name, *missing);
     return error_exit_code;
   }
+  // Before anything of Qt's starts, while a refusal can still be one line.
+  bound_thread_stacks();
+  if (const std::optional<std::string> problem = start_limits_problem()) {
+    write_program_line(project.name, *problem);
+    return error_exit_code;
+  }
   StartupWatch watch(project.name);
   // Before Qt starts: Qt and the libraries it loads may ask for the bus from
   // any thread once it runs.
-  if (!session_bus_answers(session_bus_answer_limit)) {
-    without_session_bus();
-    write_program_line(project.name,
-                       "сеансовая шина D-Bus не отвечает, окно открывается без неё "
-                       "(the session bus does not answer: the window opens without it, "
-                       "unseen by screen readers)");
+  switch (ask_session_bus(session_bus_answer_limit)) {
+    case SessionBus::answers:
+      break;
+    case SessionBus::silent:
+      without_session_bus();
+      write_program_line(project.name,
+                         "сеансовая шина D-Bus не отвечает, окно открывается без неё "
+                         "(the session bus does not answer: the window opens without it, "
+                         "unseen by screen readers)");
+      break;
+    case SessionBus::screen_readers_silent:
+      without_session_bus();
+      write_program_line(project.name,
+                         "шина экранного диктора не отвечает, окно открывается без неё "
+                         "(the screen readers' bus does not answer: the window opens without "
+                         "it, unseen by screen readers)");
+      break;
   }
   const DisplayLines display = display_lines();
   const StartupWatch::Stage display_stage{display.not_answering, display.unreachable,
@@ -101,10 +175,20 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
   // icon of their own, and so show the application's.
   QApplication::setWindowIcon(icon_from_pictures(project.icon_pictures));
 
-  // Making the window starts Qt's accessibility, which asks the session bus
-  // whether a screen reader listens.
-  watch.enter({"сеансовая шина D-Bus не отвечает (the session bus does not answer)",
+  // Qt's accessibility asks the screen readers' bus, through the session
+  // bus, whether a screen reader listens, when the window is first named.
+  watch.enter({"шина экранного диктора не отвечает (the screen readers' bus does not answer)",
                display.unreachable, display_answer_limit});
+  static_cast<void>(QAccessible::isActive());
+  // Fontconfig reads its configuration and caches as Qt loads its font
+  // database, and the window's captions are measured in fonts it loads from
+  // their files: a configuration that includes a stalled file, or fonts on a
+  // stalled network mount, wait here.
+  watch.enter(
+      {"шрифты не загружаются (the fonts do not load: a font configuration or font file "
+       "does not answer)",
+       display.unreachable, display_answer_limit});
+  static_cast<void>(QFontDatabase::families());
   const ErrorReporter reporter = message_box_reporter(from_utf8(project.title));
   const EventDelivery events(reporter);
   std::unique_ptr<Form> startup;

@@ -56,8 +56,12 @@ struct ProjectDescription {
 // server does not answer within ten seconds, Qt's platform cannot show a
 // window or no font can draw the window's texts, the program says so in one
 // line on the standard error stream and the exit code is error_exit_code; the
-// same holds when the connection to the display breaks later. A session bus
-// that does not answer is left out, which one line says. Should Qt's
+// same holds when the connection to the display breaks later, when a
+// resource limit leaves less than the start needs (see start_limits.h), and
+// when an exception escapes, as std::bad_alloc would; and when the answer to
+// --help or --version cannot be written. A session bus, or the screen
+// readers' bus launcher behind it, that does not answer is left out, which
+// one line says. Should Qt's
 // shut-down hang once the event loop has ended, the process ends with the
 // run's exit code ten seconds later, saying so in one line. argc and argv are
 // main's.

@@ -1,0 +1,14 @@
+#include "runtime/forms/start_limits.h"
+
+// Where the system has no resource limits of the Unix kind, Qt's platform
+// meets what the system has, and nothing is checked.
+namespace runtime::forms {
+
+std::optional<std::string> start_limits_problem() {
+  return std::nullopt;
+}
+
+void bound_thread_stacks() {
+}
+
+}  // namespace runtime::forms

@@ -1,0 +1,224 @@
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "runtime/forms/start_limits.h"
+
+namespace runtime::forms {
+namespace {
+
+// What the start needs beyond what the process holds when it is checked,
+// from exec to the painted window. Each was measured on Debian 12 (Qt 6.4)
+// and 13 (Qt 6.8) under X, with and without a session bus, with Qt's bridge
+// to the screen readers' bus always on, with Debian's GTK platform theme,
+// and with a private font cache built from nothing; on Debian 12 in the
+// AddressSanitizer build as well. That build reserves some 20 TiB of shadow
+// and allocator space before main, which is in use by the time the limits
+// are checked, so the same figures serve it; a limit too low for that
+// reservation ends the process before main, in the sanitizer's own words.
+// Each figure is about twice the most measured or more: address space and
+// descriptors cost nothing until used, while a start that runs out of them
+// half way can harm the machine's font cache.
+struct StartNeeds {
+  // Address space, in KiB: the libraries Qt loads (its platform plugin, the
+  // X and GL libraries, the theme's), fontconfig's caches, which it maps
+  // whole, and each thread's stack and malloc arena, 8 and 64 MiB. Most
+  // measured: 514 MiB, with the GTK theme on Debian 13 (417 on Debian 12;
+  // the plain start 222 on both; with AddressSanitizer, whose allocator is
+  // reserved already, 224 and 35 MiB).
+  std::uint64_t address_space_kib;
+  // Of that, the private writable part (malloc's heap, the libraries' data),
+  // which the data limit counts. Most measured: 56 MiB, with the GTK theme
+  // under AddressSanitizer (36 without, 44 on Debian 13).
+  std::uint64_t data_kib;
+  // Descriptors open at once: the display's socket, the session bus's,
+  // GLib's wake-up descriptors, fontconfig's files and the font files it
+  // maps. Most measured: 11 beyond the three standard streams, with the GTK
+  // theme and the screen readers' bus.
+  int descriptors;
+  // The main thread's stack, in KiB, which the stack limit bounds: Qt's
+  // start, the layout of the captions, a report's dialog. The start worked
+  // with 128 KiB and ended on SIGSEGV with 64, in both builds and with the
+  // GTK theme; below 16 the process does not even reach main.
+  std::uint64_t stack_kib;
+  // Threads started, and processes started under the same user: Qt's X event
+  // reader and D-Bus threads, GLib's workers, the start-up watch, and the
+  // dbus-launch that Qt starts where there is no session bus. Most measured:
+  // 4 threads beside the main one, with the GTK theme on Debian 13, and
+  // dbus-launch with its bus.
+  int threads;
+};
+
+constexpr StartNeeds start_needs{
+    .address_space_kib = 1024 * 1024,
+    .data_kib = 128 * 1024,
+    .descriptors = 32,
+    .stack_kib = 1024,
+    .threads = 16,
+};
+
+// The stack that threads get where the limit would give them more: glibc's
+// and most systems' default, far more than any thread of the program uses.
+constexpr std::size_t thread_stack_bytes = 8 * 1024 * 1024;
+
+// The trial threads only wait: the smallest stack that the sanitizers too
+// can start a thread on.
+constexpr std::size_t trial_stack_bytes = 256 * 1024;
+
+std::optional<rlim_t> soft_limit(int resource) {
+  rlimit limit{};
+  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  return limit.rlim_cur;
+}
+
+// A field of /proc/self/status in KiB, such as "VmSize"; nothing where the
+// system has no such file.
+std::optional<std::uint64_t> status_kib(std::string_view field) {
+  std::FILE* status = std::fopen("/proc/self/status", "re");
+  if (status == nullptr) return std::nullopt;
+  std::optional<std::uint64_t> value;
+  char line[256];
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    const std::string_view text(line);
+    if (text.starts_with(field) && text.substr(field.size()).starts_with(':')) {
+      value = std::strtoull(line + field.size() + 1, nullptr, 10);
+      break;
+    }
+  }
+  std::fclose(status);
+  return value;
+}
+
+// How many descriptors the process can still open, up to wanted: found by
+// opening them, as the limit counts the numbers below it, whichever are in
+// use, and the process may have inherited any.
+int free_descriptors(int wanted) {
+  std::vector<int> opened;
+  for (int i = 0; i < wanted; ++i) {
+    const int descriptor = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) break;
+    opened.push_back(descriptor);
+  }
+  for (const int descriptor : opened)
+    close(descriptor);
+  return static_cast<int>(opened.size());
+}
+
+// How many threads the process can still start, up to wanted: found by
+// starting them, all waiting until the last has started, as the limit on a
+// user's processes counts every one of the user's processes and threads on
+// the machine, and none counts for root.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable opened;
+  bool open = false;
+};
+
+void* wait_at(void* gate_pointer) {
+  auto& gate = *static_cast<Gate*>(gate_pointer);
+  std::unique_lock lock(gate.mutex);
+  gate.opened.wait(lock, [&] { return gate.open; });
+  return nullptr;
+}
+
+int free_threads(int wanted) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return 0;
+  pthread_attr_setstacksize(&attributes, trial_stack_bytes);
+  Gate gate;
+  std::vector<pthread_t> started;
+  for (int i = 0; i < wanted; ++i) {
+    pthread_t thread;
+    if (pthread_create(&thread, &attributes, wait_at, &gate) != 0) break;
+    started.push_back(thread);
+  }
+  pthread_attr_destroy(&attributes);
+  {
+    const std::lock_guard lock(gate.mutex);
+    gate.open = true;
+  }
+  gate.opened.notify_all();
+  for (const pthread_t thread : started)
+    pthread_join(thread, nullptr);
+  return static_cast<int>(started.size());
+}
+
+std::string number(std::uint64_t value) {
+  return std::to_string(value);
+}
+
+}  // namespace
+
+std::optional<std::string> start_limits_problem() {
+  if (const std::optional<rlim_t> limit = soft_limit(RLIMIT_STACK);
+      limit && *limit / 1024 < start_needs.stack_kib) {
+    const std::string needed = number(start_needs.stack_kib);
+    return "мало стека (ulimit -s): нужно не меньше " + needed +
+           " КиБ (too small a stack, ulimit -s: the program needs at least " + needed + " KiB)";
+  }
+
+  // Descriptors first: reading what the process holds takes one.
+  const int descriptors = free_descriptors(start_needs.descriptors);
+  if (descriptors < start_needs.descriptors) {
+    const std::uint64_t needed = soft_limit(RLIMIT_NOFILE).value_or(0) +
+                                 static_cast<std::uint64_t>(start_needs.descriptors - descriptors);
+    return "мало открытых файлов (ulimit -n): нужно не меньше " + number(needed) +
+           " (too few open files, ulimit -n: the program needs at least " + number(needed) + ")";
+  }
+
+  // The stacks of the threads the start adds are in the figure measured.
+  if (const std::optional<rlim_t> limit = soft_limit(RLIMIT_AS)) {
+    if (const std::optional<std::uint64_t> in_use = status_kib("VmSize")) {
+      const std::uint64_t needed = *in_use + start_needs.address_space_kib;
+      if (*limit / 1024 < needed)
+        return "мало адресного пространства (ulimit -v): нужно не меньше " + number(needed) +
+               " КиБ (too little address space, ulimit -v: the program needs at least " +
+               number(needed) + " KiB)";
+    }
+  }
+  if (const std::optional<rlim_t> limit = soft_limit(RLIMIT_DATA)) {
+    if (const std::optional<std::uint64_t> in_use = status_kib("VmData")) {
+      const std::uint64_t needed = *in_use + start_needs.data_kib;
+      if (*limit / 1024 < needed)
+        return "мало памяти для данных (ulimit -d): нужно не меньше " + number(needed) +
+               " КиБ (too little data memory, ulimit -d: the program needs at least " +
+               number(needed) + " KiB)";
+    }
+  }
+
+  const int threads = free_threads(start_needs.threads);
+  if (threads < start_needs.threads) {
+    const std::uint64_t needed = soft_limit(RLIMIT_NPROC).value_or(0) +
+                                 static_cast<std::uint64_t>(start_needs.threads - threads);
+    return "мало процессов пользователя (ulimit -u): нужно не меньше " + number(needed) +
+           " (too few processes for the user, ulimit -u: the program needs at least " +
+           number(needed) + ")";
+  }
+  return std::nullopt;
+}
+
+void bound_thread_stacks() {
+#ifdef __GLIBC__
+  pthread_attr_t attributes;
+  if (pthread_getattr_default_np(&attributes) != 0) return;
+  std::size_t size = 0;
+  if (pthread_attr_getstacksize(&attributes, &size) == 0 && size > thread_stack_bytes &&
+      pthread_attr_setstacksize(&attributes, thread_stack_bytes) == 0)
+    pthread_setattr_default_np(&attributes);
+  pthread_attr_destroy(&attributes);
+#endif
+}
+
+}  // namespace runtime::forms

@@ -1,0 +1,207 @@
+#!/bin/sh
+# The built program under resource limits, each row of the table under a
+# virtual X server of the test's own: a limit too low for the start ends it
+# with 1 and one line that names the limit and the value it needs, before Qt
+# starts, never on a signal; a limit that leaves enough opens the window. The
+# rows beside each other are the two sides of a limit, as the program states
+# the value it needs: just below it the start is refused, at it the window
+# opens.
+# Every run reads a font configuration of the test's own, whose cache folder
+# is a private one, empty before each run: fontconfig, short of memory or
+# descriptors half way through a scan, writes a folder's cache as holding no
+# fonts, and every program of the machine then goes without them. So a
+# refused start must leave that folder as it was, and a window opened under a
+# limit must leave the same caches as an unlimited start.
+# Then the start's exceptions: the start-failure probe's start-up form throws
+# as the standard library does when memory or threads run out, and the run
+# must end with one line and 1, not on an abort.
+# Usage: resource_limits_test.sh SERIES-SUM START-FAILURE-PROBE SANITIZED
+# (SANITIZED is ON for a build with AddressSanitizer, whose shadow memory
+# needs terabytes of address space before main: the rows of address-space and
+# data limits, which the sanitizer refuses before the program runs, are left
+# out there.)
+set -eu
+program=$1
+probe=$2
+sanitized=$3
+. "$(dirname "$0")/shell_test_support.sh"
+. "$(dirname "$0")/../scripts/virtual-display.sh"
+
+program_pid=""
+cleanup() {
+  if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
+  stop_virtual_display
+}
+mkdir "$work/cache"
+# A user who is not root, for the limit on a user's processes, which does
+# not hold for root; the program must be able to read the configuration.
+chmod 755 "$work"
+cat >"$work/fonts.conf" <<END
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <dir>/usr/share/fonts</dir>
+  <dir>/usr/local/share/fonts</dir>
+  <include ignore_missing="yes">/etc/fonts/conf.d</include>
+  <cachedir>$work/fonts</cachedir>
+</fontconfig>
+END
+
+# font_caches: each cache file of the private folder with the number of
+# entries fontconfig lists in it, one line each.
+font_caches() {
+  for cache in "$work/fonts"/*; do
+    [ -e "$cache" ] || continue
+    echo "$(basename "$cache") $(FONTCONFIG_FILE="$work/fonts.conf" fc-cat "$cache" 2>/dev/null | wc -l)"
+  done
+}
+
+# run_limited LIMITS USER PROGRAM: becomes PROGRAM, run for a minute at the
+# most under LIMITS, given as to bash's ulimit ("-v 80000": the address space
+# in KiB; -s and -d in KiB too; -n descriptors; -u processes; -c 0, no limit
+# that matters), as the user nobody where USER is nobody and the test runs as
+# root, with the private font configuration and its folder emptied. It ends
+# the shell that runs it, so it runs in one of its own.
+run_limited() {
+  value=${1#* }
+  case $value in unlimited) bytes=unlimited ;; *) bytes=$((value * 1024)) ;; esac
+  case $1 in
+    -s*) limit="--stack=$bytes" ;;
+    -v*) limit="--as=$bytes" ;;
+    -d*) limit="--data=$bytes" ;;
+    -n*) limit="--nofile=$value" ;;
+    -u*)
+      limit="--nproc=$value"
+      # LeakSanitizer's check at exit runs on a task of its own, which this
+      # limit refuses it.
+      ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+      export ASAN_OPTIONS
+      ;;
+    -c*) limit="--core=$bytes" ;;
+  esac
+  user=$2
+  shift 2
+  if [ "$user" = nobody ] && [ "$(id -u)" -eq 0 ]; then
+    set -- setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"
+  fi
+  rm -rf "$work/fonts"
+  # The program starts with the three standard streams, as from a terminal,
+  # whatever the test's runner left open: under the lowest limits the loader
+  # itself needs the fourth descriptor.
+  exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-
+  exec timeout 60 prlimit "$limit" -- env XDG_CACHE_HOME="$work/cache" \
+    FONTCONFIG_FILE="$work/fonts.conf" QT_QPA_PLATFORM=xcb "$@"
+}
+
+milliseconds() {
+  echo $(($(date +%s%N) / 1000000))
+}
+
+# refused LIMITS USER PATTERN: the start under LIMITS ends in a refusal whose
+# line matches PATTERN, with fontconfig never run.
+refused() {
+  status=0
+  started=$(milliseconds)
+  (run_limited "$1" "$2" "$program") >"$work/out" 2>"$work/err" || status=$?
+  expect_refusal "ulimit $1 (in $(($(milliseconds) - started)) ms)" "$3"
+  if [ -e "$work/fonts" ]; then
+    record_failure "ulimit $1: fontconfig ran and wrote its caches:"
+    font_caches >&2
+  fi
+}
+
+# window LIMITS USER: the window opens under LIMITS and is painted, and the
+# font caches are those of an unlimited start.
+window() {
+  started=$(milliseconds)
+  run_limited "$1" "$2" "$program" 2>"$work/err" &
+  program_pid=$!
+  form=$(wait_for_window Form1) || true
+  if [ -z "$form" ]; then
+    record_failure "ulimit $1: no window titled Form1 appeared; standard error:"
+    cat "$work/err" >&2
+  elif ! wait_for_pixel "$form" 2 2 "128 0 128"; then
+    record_failure "ulimit $1: the window was never painted"
+  else
+    shown=$(($(milliseconds) - started))
+    if [ -s "$work/unlimited-caches" ] && ! font_caches | cmp -s - "$work/unlimited-caches"; then
+      record_failure "ulimit $1: the font caches differ from an unlimited start's:"
+      font_caches | diff "$work/unlimited-caches" - >&2 || true
+    else
+      echo "ok: ulimit $1: the window opens and is painted in $shown ms"
+    fi
+  fi
+  kill "$program_pid" 2>/dev/null || true
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=""
+}
+
+# needed PATTERN: the value that the last refusal's line names.
+needed() {
+  sed -n "s/.*$1 \([0-9][0-9]*\).*/\1/p" "$work/err"
+}
+
+start_virtual_display
+
+# The caches that an unlimited start leaves, for the window rows to match.
+window "-c 0" root
+font_caches >"$work/unlimited-caches"
+[ -s "$work/unlimited-caches" ] || record_failure "an unlimited start left no font caches"
+
+# LIMITS | USER | WHAT MUST HAPPEN: "window", or a pattern of the line
+while IFS='|' read -r limits user outcome; do
+  case $limits in -v* | -d*) if [ "$sanitized" = ON ]; then continue; fi ;; esac
+  if [ "$outcome" = window ]; then window "$limits" "$user"; else refused "$limits" "$user" "$outcome"; fi
+done <<'EOF_TABLE'
+-s 1000000000|root|window
+-s unlimited|root|window
+-s 64|root|too small a stack, ulimit -s: the program needs at least 1024 KiB)$
+-s 1023|root|too small a stack, ulimit -s: the program needs at least 1024 KiB)$
+-s 1024|root|window
+-v 80000|root|too little address space, ulimit -v: the program needs at least [0-9]* KiB)$
+-v 110000|root|too little address space, ulimit -v: the program needs at least [0-9]* KiB)$
+-d 20000|root|too little data memory, ulimit -d: the program needs at least [0-9]* KiB)$
+-n 4|root|too few open files, ulimit -n: the program needs at least [0-9]*)$
+-n 5|root|too few open files, ulimit -n: the program needs at least [0-9]*)$
+-n 6|root|too few open files, ulimit -n: the program needs at least [0-9]*)$
+-n 7|root|too few open files, ulimit -n: the program needs at least [0-9]*)$
+-u 1|nobody|too few processes for the user, ulimit -u: the program needs at least [0-9]*)$
+EOF_TABLE
+
+# Each side of the value that the line states. Address space and data vary
+# by a page or so from run to run with the stack the kernel gives, so their
+# sides are a MiB apart. Descriptors are counted exactly, those that the
+# program inherits among them, which the shell may keep at 10 and above: the
+# value is read from a limit above those.
+refused "-n 30" root "ulimit -n"
+descriptors=$(needed "needs at least")
+if [ -n "$descriptors" ]; then
+  refused "-n $((descriptors - 1))" root "ulimit -n: the program needs at least $descriptors)"
+  window "-n $descriptors" root
+fi
+if [ "$sanitized" != ON ]; then
+  for option in v d; do
+    refused "-$option 100000" root "ulimit -$option"
+    kib=$(needed "needs at least")
+    if [ -n "$kib" ]; then
+      refused "-$option $((kib - 1024))" root "ulimit -$option"
+      window "-$option $((kib + 1024))" root
+    fi
+  done
+fi
+
+# FAILURE | THE LINE
+while IFS='|' read -r failure line; do
+  status=0
+  started=$(milliseconds)
+  env XDG_CACHE_HOME="$work/cache" QT_QPA_PLATFORM=xcb START_FAILURE="$failure" \
+    timeout 60 "$probe" >"$work/out" 2>"$work/err" || status=$?
+  expect_refusal "an exception from the start, $failure (in $(($(milliseconds) - started)) ms)" "$line"
+done <<'EOF_TABLE'
+memory|(out of memory)$
+thread|(the system does not let a thread start: Resource temporarily unavailable)$
+noexcept|(out of memory)$
+other thread|(the system does not let a thread start: Resource temporarily unavailable)$
+EOF_TABLE
+
+exit_if_failed

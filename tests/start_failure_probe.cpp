@@ -1,0 +1,56 @@
+// run_program with a start-up form that fails as the standard library fails
+// when memory or threads run out, for the test of what a start says when an
+// exception escapes it. START_FAILURE names the failure: "memory" and
+// "thread" throw from the form's factory, through Qt's own frames;
+// "noexcept" throws where the exception cannot pass, and "other thread"
+// from a thread of its own, both of which end in std::terminate.
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "runtime/forms/program.h"
+
+namespace {
+
+[[noreturn]] void fail_to_start_a_thread() {
+  throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
+[[noreturn]] void run_out_of_memory() {
+  throw std::bad_alloc();
+}
+
+// As C code and Qt's code built without exceptions are to an exception.
+void call_without_exceptions(void (*function)()) noexcept {
+  function();
+}
+
+std::unique_ptr<runtime::forms::Form> failing_form(const QLocale&,
+                                                   const runtime::forms::EventDelivery&) {
+  const char* chosen = std::getenv("START_FAILURE");
+  const std::string_view failure = chosen == nullptr ? "" : chosen;
+  if (failure == "memory") run_out_of_memory();
+  if (failure == "thread") fail_to_start_a_thread();
+  if (failure == "noexcept") call_without_exceptions(run_out_of_memory);
+  if (failure == "other thread") std::thread(fail_to_start_a_thread).join();
+  return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static constexpr runtime::forms::ProjectDescription project{
+      .name = "series-sum",
+      .title = "start failure",
+      .version = "1",
+      .summary = "Fails to start",
+      .desktop_file_name = "start-failure",
+      .icon_pictures = {},
+      .create_startup_form = failing_form,
+  };
+  return runtime::forms::run_program(project, argc, argv);
+}
