@@ -2,17 +2,24 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
+#include <QBackingStore>
 #include <QIcon>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "runtime/forms/command_line.h"
 #include "runtime/forms/display.h"
 #include "runtime/forms/qt_text.h"
+#include "runtime/forms/screen_limits.h"
 #include "runtime/forms/startup_watch.h"
 
 namespace runtime::forms {
@@ -53,6 +60,116 @@ std::optional<std::string> fonts_problem(const Form& window) {
   return "не найдено шрифта, которым можно написать текст окна "
          "(no font found that can draw the window's text)";
 }
+
+// A phrase of a line in the program's two languages.
+struct Phrase {
+  std::string russian;
+  std::string english;
+};
+
+std::string number_text(const char* format, double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// The settings by which Qt chose the scale in force, as a line that names
+// them begins. These are the variables by which Qt 6.4 and 6.8 scale their
+// windows or their fonts; where none is set, the scale is the desktop's, as
+// from X's Xft.dpi or a Wayland output's scale.
+Phrase scale_setting(double scale) {
+  std::string settings;
+  for (const char* name :
+       {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI", "QT_ENABLE_HIGHDPI_SCALING",
+        "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) continue;
+    if (!settings.empty()) settings += ' ';
+    settings.append(name).append("=").append(value);
+  }
+  if (settings.empty()) {
+    const std::string factor = number_text("%g", scale);
+    return {"при масштабе экрана " + factor, "at the screen's scale of " + factor};
+  }
+  return {"при " + settings, "with " + settings};
+}
+
+// Why nobody could see or read the window on the screen it opens on, or
+// nothing when the window can be shown there. Qt takes the scale from its
+// variables as they are: Qt 6.4 gives QT_SCALE_FACTOR=0 a scale of 0 and
+// "nan" one of nan, and shows nothing at either; the scale is checked as Qt
+// ends up with it, so that a Qt that reads the variables otherwise is judged
+// by what it does.
+std::optional<std::string> screen_problem(const Form& window) {
+  const QString platform = QGuiApplication::platformName();
+  for (const UnseenPlatform& unseen : unseen_platforms) {
+    if (platform == QLatin1String(unseen.name.data(), static_cast<qsizetype>(unseen.name.size())))
+      return "платформа Qt «" + std::string(unseen.name) + "» " + std::string(unseen.russian) +
+             " (Qt's platform \"" + std::string(unseen.name) + "\" " + std::string(unseen.english) +
+             ")";
+  }
+  const double scale = window.screen()->devicePixelRatio();
+  const Phrase setting = scale_setting(scale);
+  if (!(std::isfinite(scale) && scale > 0)) {
+    const std::string factor = number_text("%g", scale);
+    return setting.russian + " масштаб окна " + factor + ", и его нельзя показать (" +
+           setting.english + " the window's scale is " + factor + ", at which it cannot be shown)";
+  }
+  // The screen's size, as Qt gives it, is its pixels divided by the scale:
+  // the window's size is compared in the same units.
+  const QSize screen = window.screen()->geometry().size();
+  if (window.width() > screen.width() || window.height() > screen.height()) {
+    const std::string size = number_text("%.6g", std::round(window.width() * scale)) + "×" +
+                             number_text("%.6g", std::round(window.height() * scale));
+    return setting.russian + " окно в " + size + " пикселей не помещается на экране (" +
+           setting.english + " the window, " + size + " pixels, is larger than the screen)";
+  }
+  if (!window.captions_fit()) {
+    const std::string smallest = std::to_string(smallest_readable_pixel_size);
+    return setting.russian + " текст окна мельче читаемых " + smallest + " пикселей (" +
+           setting.english + " the window's text is smaller than the readable " + smallest +
+           " pixels)";
+  }
+  return std::nullopt;
+}
+
+// Ends the start at the window's first frame: once the window is exposed on
+// the screen and painted. Where the screen gives nothing to paint on, as an
+// X screen of 8 bits gives Qt 6.4 and 6.8 no image format, the start is
+// refused, and the frame is not painted, which Qt would answer with a
+// warning for each control.
+class FirstFrame : public QObject {
+ public:
+  FirstFrame(QWidget& window, StartupWatch& watch) : window_(window), watch_(watch) {
+    window_.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (object != &window_ || event->type() != QEvent::Paint) return false;
+    const QWindow* handle = window_.windowHandle();
+    if (handle == nullptr || !handle->isExposed()) return false;
+    window_.removeEventFilter(this);
+    QBackingStore* store = window_.backingStore();
+    QPaintDevice* device = store == nullptr ? nullptr : store->paintDevice();
+    if (device == nullptr || device->paintEngine() == nullptr) {
+      const std::string depth = std::to_string(window_.screen()->depth());
+      QCoreApplication::exit(
+          watch_.refuse("на экране с глубиной цвета " + depth +
+                        " бит окно нельзя нарисовать (the window cannot be painted on a screen "
+                        "of colour depth " +
+                        depth + ")"));
+      return true;
+    }
+    // The frame is painted and sent to the screen once this event is done.
+    QTimer::singleShot(0, this, [this] { watch_.finish(); });
+    return false;
+  }
+
+ private:
+  QWidget& window_;
+  StartupWatch& watch_;
+};
 
 }  // namespace
 
@@ -117,14 +234,20 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
   }
   if (const std::optional<std::string> problem = fonts_problem(*startup))
     return watch.refuse(*problem);
+  if (const std::optional<std::string> problem = screen_problem(*startup))
+    return watch.refuse(*problem);
 
-  // Showing the window creates it on the display, and the first turn of the
-  // event loop sends it there.
-  watch.enter(display_stage);
+  // Showing the window creates it on the display; the start is over when its
+  // first frame is on the screen.
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(display_answer_limit);
+  watch.enter({"окно не появилось на экране за " + std::to_string(seconds.count()) +
+                   " с (the window did not appear on the screen within " +
+                   std::to_string(seconds.count()) + " s)",
+               display.unreachable, display_answer_limit});
+  const FirstFrame first_frame(*startup, watch);
   startup->show();
   const std::unique_ptr<QAbstractNativeEventFilter> destruction_watch =
       close_when_destroyed_by_others(*startup);
-  QTimer::singleShot(0, [&watch] { watch.finish(); });
   const int exit_code = QApplication::exec();
   watch.watch_shut_down(exit_code);
   return exit_code;
