@@ -11,8 +11,13 @@ set -eu
 build=$1
 probe=$2
 . "$(dirname "$0")/shell_test_support.sh"
+. "$(dirname "$0")/../scripts/virtual-display.sh"
+cleanup() { stop_virtual_display; }
 
-QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 "$probe" >"$work/probe" 2>/dev/null
+# The program refuses Qt's offscreen platform, which shows no window.
+start_virtual_display
+QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 timeout 60 "$probe" >"$work/probe" 2>/dev/null
+stop_virtual_display
 id=$(sed -n 's/^desktop file: //p' "$work/probe")
 version=$(sed -n 's/^version: //p' "$work/probe")
 architecture=$(dpkg --print-architecture)

@@ -102,9 +102,11 @@ double largest_share(const QFontMetrics& metrics, const std::vector<CaptionPlace
 // The smallest readable caption in the window's own pixels, which the
 // screen's scale turns into its pixels: 6 at a scale of 1, 3 at 2, 60 at 0.1.
 // A scale that is not a positive number shows nothing at all, and
-// run_program refuses it; here it counts as 1.
+// run_program refuses it; here it counts as 1, as it does on a platform
+// without a screen, such as linuxfb without a framebuffer.
 int smallest_readable_size(const QWidget& window) {
-  const double scale = window.screen()->devicePixelRatio();
+  const QScreen* screen = window.screen();
+  const double scale = screen == nullptr ? 1 : screen->devicePixelRatio();
   if (!(std::isfinite(scale) && scale > 0)) return smallest_readable_pixel_size;
   return static_cast<int>(
       std::min(std::ceil(smallest_readable_pixel_size / scale), double{QWIDGETSIZE_MAX}));

@@ -108,7 +108,11 @@ std::optional<std::string> screen_problem(const Form& window) {
              " (Qt's platform \"" + std::string(unseen.name) + "\" " + std::string(unseen.english) +
              ")";
   }
-  const double scale = window.screen()->devicePixelRatio();
+  // A platform without a screen, such as linuxfb without a framebuffer,
+  // gives up as the window is shown, which the watch words.
+  const QScreen* screen = window.screen();
+  if (screen == nullptr) return std::nullopt;
+  const double scale = screen->devicePixelRatio();
   const Phrase setting = scale_setting(scale);
   if (!(std::isfinite(scale) && scale > 0)) {
     const std::string factor = number_text("%g", scale);
@@ -117,8 +121,8 @@ std::optional<std::string> screen_problem(const Form& window) {
   }
   // The screen's size, as Qt gives it, is its pixels divided by the scale:
   // the window's size is compared in the same units.
-  const QSize screen = window.screen()->geometry().size();
-  if (window.width() > screen.width() || window.height() > screen.height()) {
+  const QSize screen_size = screen->geometry().size();
+  if (window.width() > screen_size.width() || window.height() > screen_size.height()) {
     const std::string size = number_text("%.6g", std::round(window.width() * scale)) + "×" +
                              number_text("%.6g", std::round(window.height() * scale));
     return setting.russian + " окно в " + size + " пикселей не помещается на экране (" +
