@@ -127,10 +127,10 @@ CaptionFont caption_font(const QFont& base, const std::vector<CaptionPlace>& pla
   const int base_size = QFontInfo(base).pixelSize();
   // A font too small to read is raised to the smallest that reads, as with
   // QT_FONT_DPI=10, at which 9 points are one pixel. Nothing is measured at a
-  // size taller than every caption's area, such as the 60000 pixels of a
-  // scale of 0.0001: it cannot fit.
-  const bool too_tall = std::all_of(places.begin(), places.end(), [&](const CaptionPlace& place) {
-    return place.area.height() < smallest;
+  // size taller than a caption's area, such as the 60000 pixels of a scale
+  // of 0.0001: that caption cannot fit.
+  const bool too_tall = std::any_of(places.begin(), places.end(), [&](const CaptionPlace& place) {
+    return !place.text.isEmpty() && place.area.height() < smallest;
   });
   if (too_tall) return {font, false};
   if (base_size < smallest) {

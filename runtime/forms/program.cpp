@@ -94,6 +94,26 @@ Phrase scale_setting(double scale) {
   return {"при " + settings, "with " + settings};
 }
 
+// Why nobody could see a window on Qt's platform of that name, or nothing.
+std::optional<std::string> unseen_platform_problem(std::string_view platform) {
+  for (const UnseenPlatform& unseen : unseen_platforms) {
+    if (platform == unseen.name)
+      return "платформа Qt «" + std::string(unseen.name) + "» " + std::string(unseen.russian) +
+             " (Qt's platform \"" + std::string(unseen.name) + "\" " + std::string(unseen.english) +
+             ")";
+  }
+  return std::nullopt;
+}
+
+// The platform that Qt tries first, the first that QT_QPA_PLATFORM names
+// ("name:option,option;name2"), or nothing when it names none.
+std::string_view first_platform_named() {
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  if (chosen == nullptr) return {};
+  const std::string_view entry = chosen;
+  return entry.substr(0, entry.find_first_of(":;"));
+}
+
 // Why nobody could see or read the window on the screen it opens on, or
 // nothing when the window can be shown there. Qt takes the scale from its
 // variables as they are: Qt 6.4 gives QT_SCALE_FACTOR=0 a scale of 0 and
@@ -101,13 +121,9 @@ Phrase scale_setting(double scale) {
 // ends up with it, so that a Qt that reads the variables otherwise is judged
 // by what it does.
 std::optional<std::string> screen_problem(const Form& window) {
-  const QString platform = QGuiApplication::platformName();
-  for (const UnseenPlatform& unseen : unseen_platforms) {
-    if (platform == QLatin1String(unseen.name.data(), static_cast<qsizetype>(unseen.name.size())))
-      return "платформа Qt «" + std::string(unseen.name) + "» " + std::string(unseen.russian) +
-             " (Qt's platform \"" + std::string(unseen.name) + "\" " + std::string(unseen.english) +
-             ")";
-  }
+  if (std::optional<std::string> unseen =
+          unseen_platform_problem(QGuiApplication::platformName().toStdString()))
+    return unseen;
   // A platform without a screen, such as linuxfb without a framebuffer,
   // gives up as the window is shown, which the watch words.
   const QScreen* screen = window.screen();
@@ -194,6 +210,13 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
     qputenv("DISPLAY", QByteArray::fromStdString(command_line.x_display));
   if (const std::optional<std::string> missing = display_missing()) {
     write_program_line(project.name, *missing);
+    return error_exit_code;
+  }
+  // Qt would load such a platform, and with vkkhrdisplay open the machine's
+  // input devices, only for the window to be refused; one named later in
+  // the list is refused once Qt has chosen it.
+  if (const std::optional<std::string> unseen = unseen_platform_problem(first_platform_named())) {
+    write_program_line(project.name, *unseen);
     return error_exit_code;
   }
   StartupWatch watch(project.name);
