@@ -116,10 +116,10 @@ std::string_view first_platform_named() {
 
 // Why nobody could see or read the window on the screen it opens on, or
 // nothing when the window can be shown there. Qt takes the scale from its
-// variables as they are: Qt 6.4 gives QT_SCALE_FACTOR=0 a scale of 0 and
-// "nan" one of nan, and shows nothing at either; the scale is checked as Qt
-// ends up with it, so that a Qt that reads the variables otherwise is judged
-// by what it does.
+// variables as they are: Qt 6.4 and 6.8 alike give QT_SCALE_FACTOR=0 a scale
+// of 0 and "nan" one of nan, and map no window at either. The scale is
+// checked as Qt ends up with it, not read from the variables here, so that
+// a Qt that reads them otherwise is judged by what it does.
 std::optional<std::string> screen_problem(const Form& window) {
   if (std::optional<std::string> unseen =
           unseen_platform_problem(QGuiApplication::platformName().toStdString()))
@@ -154,10 +154,14 @@ std::optional<std::string> screen_problem(const Form& window) {
 }
 
 // Ends the start at the window's first frame: once the window is exposed on
-// the screen and painted. Where the screen gives nothing to paint on, as an
-// X screen of 8 bits gives Qt 6.4 and 6.8 no image format, the start is
-// refused, and the frame is not painted, which Qt would answer with a
-// warning for each control.
+// the screen and painted. Qt 6.4 and 6.8 paint a widget window only once it
+// is exposed, on X at its first Expose and on Wayland at the compositor's
+// first configure, and send the window its paint event inside the backing
+// store's beginPaint, where its paint device is the frame's; a paint event
+// that comes while the window is not exposed is passed over. Where the
+// screen gives nothing to paint on, as an X screen of 8 bits gives both no
+// image format, the start is refused and the frame not painted, which Qt
+// would answer with a warning for each control.
 class FirstFrame : public QObject {
  public:
   FirstFrame(QWidget& window, StartupWatch& watch) : window_(window), watch_(watch) {
