@@ -7,12 +7,18 @@
 # display the program would otherwise end with 1); an answer that cannot be
 # written ends with 1 and a line that says why. Then Qt's own options
 # reach Qt: the desktop probe (the program as its main starts it) under
-# -platform offscreen, -style and -reverse, still with no display set.
+# -platform, -display, -style and -reverse, with no DISPLAY set and
+# QT_QPA_PLATFORM naming a platform that does not exist, over which -platform
+# wins; the display is a virtual X server of the test's own.
 # Usage: command_line_test.sh SERIES-SUM DESKTOP-PROBE
 set -eu
 program=$1
 probe=$2
 . "$(dirname "$0")/shell_test_support.sh"
+. "$(dirname "$0")/../scripts/virtual-display.sh"
+need_commands Xvfb
+skip_if_missing
+cleanup() { stop_virtual_display; }
 
 usage_line='^Usage: series-sum \[options\]$'
 # ARGUMENTS | EXIT CODE | FIRST LINE OF STANDARD OUTPUT | FIRST LINE OF STANDARD ERROR
@@ -74,11 +80,14 @@ EOF_TABLE
 "$program" --version >"$work/out"
 [ "$(cat "$work/out")" = "series-sum 1.00" ] || record_failure "--version prints: $(cat "$work/out")"
 
+start_virtual_display
+display=$DISPLAY
+unset DISPLAY
 status=0
-timeout 60 "$probe" -platform offscreen -style windows -reverse >"$work/probe" \
-  2>"$work/err" || status=$?
+QT_QPA_PLATFORM=bogus timeout 60 "$probe" -platform xcb -display "$display" -style windows \
+  -reverse >"$work/probe" 2>"$work/err" || status=$?
 [ "$status" -eq 0 ] || record_failure "the probe with Qt's options ended with $status: $(cat "$work/err")"
-for line in "platform: offscreen" "style: windows" "layout: right to left"; do
+for line in "platform: xcb" "style: windows" "layout: right to left"; do
   grep -qx "$line" "$work/probe" ||
     record_failure "Qt's options did not reach Qt: no '$line' in: $(cat "$work/probe")"
 done

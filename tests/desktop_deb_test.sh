@@ -11,10 +11,15 @@ set -eu
 build=$1
 probe=$2
 . "$(dirname "$0")/shell_test_support.sh"
-need_commands cpack dpkg-deb dpkg-shlibdeps file apt-get
+. "$(dirname "$0")/../scripts/virtual-display.sh"
+cleanup() { stop_virtual_display; }
+need_commands Xvfb cpack dpkg-deb dpkg-shlibdeps file apt-get
 skip_if_missing
 
-QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 "$probe" >"$work/probe" 2>/dev/null
+# The program refuses Qt's offscreen platform, which shows no window.
+start_virtual_display
+QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 timeout 60 "$probe" >"$work/probe" 2>/dev/null
+stop_virtual_display
 id=$(sed -n 's/^desktop file: //p' "$work/probe")
 version=$(sed -n 's/^version: //p' "$work/probe")
 architecture=$(dpkg --print-architecture)

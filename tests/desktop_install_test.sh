@@ -22,17 +22,24 @@ probe=$3
 data_dir=$4
 . "$source/tests/shell_test_support.sh"
 . "$source/tests/desktop_pictures.sh"
-need_commands desktop-file-validate appstreamcli rsvg-convert man file readelf identify convert \
+. "$source/scripts/virtual-display.sh"
+cleanup() { stop_virtual_display; }
+need_commands Xvfb desktop-file-validate appstreamcli rsvg-convert man file readelf identify convert \
   compare
 need appstream-compose appstreamcli compose --help
 skip_if_missing
 
-# The id and the version as the running program states them.
-if ! QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 "$probe" >"$work/probe" 2>"$work/probe-errors"; then
+# The id and the version as the running program states them, under a
+# virtual X server: the program refuses Qt's offscreen platform, which
+# shows no window.
+start_virtual_display
+if ! QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 timeout 60 "$probe" >"$work/probe" \
+  2>"$work/probe-errors"; then
   cat "$work/probe-errors" >&2
-  echo "FAIL: the program did not start on the offscreen platform" >&2
+  echo "FAIL: the program did not start under a virtual X server" >&2
   exit 1
 fi
+stop_virtual_display
 id=$(sed -n 's/^desktop file: //p' "$work/probe")
 version=$(sed -n 's/^version: //p' "$work/probe")
 if [ -z "$id" ] || [ -z "$version" ]; then

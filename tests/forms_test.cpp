@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "runtime/core/error.h"
@@ -24,6 +25,7 @@
 #include "runtime/forms/event_delivery.h"
 #include "runtime/forms/form.h"
 #include "runtime/forms/program.h"
+#include "runtime/forms/screen_limits.h"
 #include "runtime/forms/srgb_levels.h"
 #include "tests/qt_test_support.h"
 #include "tests/test_support.h"
@@ -299,6 +301,50 @@ TEST(Form, CaptionsTakeTheLargestSizeAtWhichTheyAllFit) {
             << "\"" << caption << "\" in " << family << " at " << given << " pixels";
       }
     }
+  }
+}
+
+// A font too small to read is raised to the smallest readable size, the
+// sizes either side of it side by side; a caption whose control is shorter
+// than that size fits at none, which the form tells.
+TEST(Form, AFontTooSmallToReadIsRaisedWhereTheCaptionsFit) {
+  constexpr ControlDesign low_controls[] = {
+      {.kind = ControlKind::label,
+       .name = "Heading",
+       .caption = "Heading",
+       .left = 120,
+       .top = 120,
+       .width = 1500,
+       .height = 60,
+       .background = Colour::standard(),
+       .text = Colour::standard(),
+       .tab_index = 0},
+  };
+  const QFont application_font = QApplication::font();
+  const int readable = runtime::forms::smallest_readable_pixel_size;
+  const struct {
+    std::span<const ControlDesign> controls;
+    int given;
+    int used;
+    bool fits;
+  } cases[] = {
+      {sample_controls, 1, readable, true},
+      {sample_controls, readable - 1, readable, true},
+      {sample_controls, readable, readable, true},
+      {sample_controls, readable + 1, readable + 1, true},
+      // 4 pixels high.
+      {low_controls, 12, 12, false},
+  };
+  for (const auto& each : cases) {
+    QFont font("DejaVu Sans");
+    font.setPixelSize(each.given);
+    QApplication::setFont(font);
+    WindowDesign design = sample_design;
+    design.controls = each.controls;
+    Form form(design, ignoring_errors);
+    QApplication::setFont(application_font);
+    EXPECT_EQ(QFontInfo(form.label("Heading").font()).pixelSize(), each.used) << each.given;
+    EXPECT_EQ(form.captions_fit(), each.fits) << each.given;
   }
 }
 

@@ -6,14 +6,19 @@
 # into a directory of the test's own (LOCPATH), so the machine needs none of
 # them installed; that the C library then knows each, and not the made-up
 # name, is checked first, so a case never passes on a locale it did not get.
+# The program refuses Qt's offscreen platform, which shows no window, so it
+# runs under a virtual X server of the test's own.
 # Usage: locale_separator_test.sh DESKTOP-PROBE
 set -eu
 probe=$1
 . "$(dirname "$0")/shell_test_support.sh"
-need_commands localedef locale
+. "$(dirname "$0")/../scripts/virtual-display.sh"
+cleanup() { stop_virtual_display; }
+need_commands Xvfb localedef locale
 need "the locale sources in /usr/share/i18n" sh -c 'for source in charmaps/UTF-8.gz \
   locales/ru_RU locales/de_DE locales/en_US; do test -f "/usr/share/i18n/$source" || exit 1; done'
 skip_if_missing
+start_virtual_display
 
 LOCPATH=$work/locales
 export LOCPATH
@@ -52,7 +57,7 @@ echo "$cases" | {
     fi
 
     status=0
-    env -u LANG -u LANGUAGE -u LC_NUMERIC LC_ALL="$name" QT_QPA_PLATFORM=offscreen \
+    env -u LANG -u LANGUAGE -u LC_NUMERIC LC_ALL="$name" QT_QPA_PLATFORM=xcb \
       timeout 60 "$probe" >"$work/probe" 2>"$work/probe-errors" || status=$?
     result=$(sed -n 's/^result: //p' "$work/probe")
     expected="-00${separator}77611   7"

@@ -26,6 +26,8 @@ probe=$2
 sanitized=$3
 . "$(dirname "$0")/shell_test_support.sh"
 . "$(dirname "$0")/../scripts/virtual-display.sh"
+need_commands Xvfb prlimit setpriv fc-cat
+skip_if_missing
 
 program_pid=""
 cleanup() {

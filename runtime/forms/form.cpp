@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QScreen>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -12,6 +13,7 @@
 
 #include "runtime/core/error.h"
 #include "runtime/forms/qt_text.h"
+#include "runtime/forms/screen_limits.h"
 
 namespace runtime::forms {
 namespace {
@@ -75,10 +77,6 @@ Control* make_control(QWidget& window, const ControlDesign& design,
   return control;
 }
 
-// Below this no text is readable; captions that do not fit even so are shown
-// at this size rather than vanish into a smaller one.
-constexpr int smallest_pixel_size = 6;
-
 bool all_fit(const QFontMetrics& metrics, const std::vector<CaptionPlace>& places) {
   return std::all_of(places.begin(), places.end(),
                      [&](const CaptionPlace& place) { return fits(metrics, place); });
@@ -101,28 +99,60 @@ double largest_share(const QFontMetrics& metrics, const std::vector<CaptionPlace
   return share;
 }
 
-QFont caption_font(const QFont& base, const std::vector<CaptionPlace>& places,
-                   const QPaintDevice* device) {
+// The smallest readable caption in the window's own pixels, which the
+// screen's scale turns into its pixels: 6 at a scale of 1, 3 at 2, 60 at 0.1.
+// A scale that is not a positive number shows nothing at all, and
+// run_program refuses it; here it counts as 1, as it does on a platform
+// without a screen, such as linuxfb without a framebuffer.
+int smallest_readable_size(const QWidget& window) {
+  const QScreen* screen = window.screen();
+  const double scale = screen == nullptr ? 1 : screen->devicePixelRatio();
+  if (!(std::isfinite(scale) && scale > 0)) return smallest_readable_pixel_size;
+  return static_cast<int>(
+      std::min(std::ceil(smallest_readable_pixel_size / scale), double{QWIDGETSIZE_MAX}));
+}
+
+struct CaptionFont {
+  QFont font;
+  bool fits;
+};
+
+CaptionFont caption_font(const QFont& base, const std::vector<CaptionPlace>& places,
+                         const QWidget& window) {
   // Every property counts as set on the window, so the captions keep the font
   // they were fitted in when the application's font changes later.
   QFont font = base;
   font.setResolveMask(QFont::AllPropertiesResolved);
-  const QFontMetrics base_metrics(font, device);
-  if (all_fit(base_metrics, places)) return font;
+  const int smallest = smallest_readable_size(window);
+  const int base_size = QFontInfo(base).pixelSize();
+  // A font too small to read is raised to the smallest that reads, as with
+  // QT_FONT_DPI=10, at which 9 points are one pixel. Nothing is measured at a
+  // size taller than a caption's area, such as the 60000 pixels of a scale
+  // of 0.0001: that caption cannot fit.
+  const bool too_tall = std::any_of(places.begin(), places.end(), [&](const CaptionPlace& place) {
+    return !place.text.isEmpty() && place.area.height() < smallest;
+  });
+  if (too_tall) return {font, false};
+  if (base_size < smallest) {
+    font.setPixelSize(smallest);
+    return {font, all_fit(QFontMetrics(font, &window), places)};
+  }
+  const QFontMetrics base_metrics(font, &window);
+  if (all_fit(base_metrics, places)) return {font, true};
   // Each size measured costs a font of its own, so the size is worked out from
   // the one measurement rather than found by trying each size down from the
   // application's. Where the size worked out does not fit after all, as when
   // a caption wraps into more lines than its area holds, the sizes below it
-  // are tried in turn.
-  const int base_size = QFontInfo(base).pixelSize();
+  // are tried in turn. Captions that do not fit even at the smallest readable
+  // size are shown at it rather than vanish into a smaller one.
   const int estimate =
       static_cast<int>(std::floor(base_size * largest_share(base_metrics, places)));
-  for (int size = std::min(estimate, base_size - 1); size > smallest_pixel_size; --size) {
+  for (int size = std::min(estimate, base_size - 1); size > smallest; --size) {
     font.setPixelSize(size);
-    if (all_fit(QFontMetrics(font, device), places)) return font;
+    if (all_fit(QFontMetrics(font, &window), places)) return {font, true};
   }
-  font.setPixelSize(smallest_pixel_size);
-  return font;
+  font.setPixelSize(smallest);
+  return {font, all_fit(QFontMetrics(font, &window), places)};
 }
 
 bool draws(const QFontMetrics& metrics, const QString& text) {
@@ -172,7 +202,9 @@ Form::Form(const WindowDesign& design, const EventDelivery& events) : events_(ev
     }
   }
 
-  setFont(caption_font(QApplication::font(this), captions, this));
+  const CaptionFont fitted = caption_font(QApplication::font(this), captions, *this);
+  setFont(fitted.font);
+  captions_fit_ = fitted.fits;
   const QFontMetrics metrics(font(), this);
   can_draw_its_texts_ = draws(metrics, caption) &&
                         std::all_of(captions.begin(), captions.end(),
@@ -198,6 +230,10 @@ Widget& Form::control(std::string_view name) {
 
 bool Form::can_draw_its_texts() const {
   return can_draw_its_texts_;
+}
+
+bool Form::captions_fit() const {
+  return captions_fit_;
 }
 
 Label& Form::label(std::string_view name) {

@@ -20,7 +20,9 @@ namespace runtime::forms {
 //
 // Every caption shares one font: the application's, at the largest pixel size
 // (no larger than the application's) at which each caption fits inside its
-// control without a word running past an edge.
+// control without a word running past an edge, and never below the smallest
+// readable size of screen_limits.h in the screen's pixels, to which a smaller
+// application font is raised.
 //
 // Screen readers meet the window as an application's main window, a frame,
 // with its controls inside it.
@@ -44,6 +46,11 @@ class Form : public QWidget {
   // has no glyph. Where none can, Qt draws nothing or an empty box.
   bool can_draw_its_texts() const;
 
+  // Whether every caption fits inside its control at a readable size. Where
+  // none does, the captions are shown at the smallest readable size and run
+  // past their controls' edges.
+  bool captions_fit() const;
+
  protected:
   // Has handler run, through the event delivery, on each click of the named
   // button, whether by the mouse or the keyboard.
@@ -57,6 +64,7 @@ class Form : public QWidget {
 
   const EventDelivery& events_;
   bool can_draw_its_texts_ = true;
+  bool captions_fit_ = true;
   std::map<std::string, Control, std::less<>> controls_;
 };
 

@@ -3,13 +3,18 @@
 #include <QAbstractNativeEventFilter>
 #include <QAccessible>
 #include <QApplication>
+#include <QBackingStore>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +26,7 @@
 #include "runtime/forms/command_line.h"
 #include "runtime/forms/display.h"
 #include "runtime/forms/qt_text.h"
+#include "runtime/forms/screen_limits.h"
 #include "runtime/forms/start_limits.h"
 #include "runtime/forms/startup_watch.h"
 
@@ -112,6 +118,140 @@ int answer(std::string_view program_name, const CommandLine& command_line) {
   return error_exit_code;
 }
 
+// A phrase of a line in the program's two languages.
+struct Phrase {
+  std::string russian;
+  std::string english;
+};
+
+std::string number_text(const char* format, double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// The settings by which Qt chose the scale in force, as a line that names
+// them begins. These are the variables by which Qt 6.4 and 6.8 scale their
+// windows or their fonts; where none is set, the scale is the desktop's, as
+// from X's Xft.dpi or a Wayland output's scale.
+Phrase scale_setting(double scale) {
+  std::string settings;
+  for (const char* name :
+       {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI", "QT_ENABLE_HIGHDPI_SCALING",
+        "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr) continue;
+    if (!settings.empty()) settings += ' ';
+    settings.append(name).append("=").append(value);
+  }
+  if (settings.empty()) {
+    const std::string factor = number_text("%g", scale);
+    return {"при масштабе экрана " + factor, "at the screen's scale of " + factor};
+  }
+  return {"при " + settings, "with " + settings};
+}
+
+// Why nobody could see a window on Qt's platform of that name, or nothing.
+std::optional<std::string> unseen_platform_problem(std::string_view platform) {
+  for (const UnseenPlatform& unseen : unseen_platforms) {
+    if (platform == unseen.name)
+      return "платформа Qt «" + std::string(unseen.name) + "» " + std::string(unseen.russian) +
+             " (Qt's platform \"" + std::string(unseen.name) + "\" " + std::string(unseen.english) +
+             ")";
+  }
+  return std::nullopt;
+}
+
+// The platform that Qt tries first, the first that QT_QPA_PLATFORM names
+// ("name:option,option;name2"), or nothing when it names none.
+std::string_view first_platform_named() {
+  const char* chosen = std::getenv("QT_QPA_PLATFORM");
+  if (chosen == nullptr) return {};
+  const std::string_view entry = chosen;
+  return entry.substr(0, entry.find_first_of(":;"));
+}
+
+// Why nobody could see or read the window on the screen it opens on, or
+// nothing when the window can be shown there. Qt takes the scale from its
+// variables as they are: Qt 6.4 and 6.8 alike give QT_SCALE_FACTOR=0 a scale
+// of 0 and "nan" one of nan, and map no window at either. The scale is
+// checked as Qt ends up with it, not read from the variables here, so that
+// a Qt that reads them otherwise is judged by what it does.
+std::optional<std::string> screen_problem(const Form& window) {
+  if (std::optional<std::string> unseen =
+          unseen_platform_problem(QGuiApplication::platformName().toStdString()))
+    return unseen;
+  // A platform without a screen, such as linuxfb without a framebuffer,
+  // gives up as the window is shown, which the watch words.
+  const QScreen* screen = window.screen();
+  if (screen == nullptr) return std::nullopt;
+  const double scale = screen->devicePixelRatio();
+  const Phrase setting = scale_setting(scale);
+  if (!(std::isfinite(scale) && scale > 0)) {
+    const std::string factor = number_text("%g", scale);
+    return setting.russian + " масштаб окна " + factor + ", и его нельзя показать (" +
+           setting.english + " the window's scale is " + factor + ", at which it cannot be shown)";
+  }
+  // The screen's size, as Qt gives it, is its pixels divided by the scale:
+  // the window's size is compared in the same units.
+  const QSize screen_size = screen->geometry().size();
+  if (window.width() > screen_size.width() || window.height() > screen_size.height()) {
+    const std::string size = number_text("%.6g", std::round(window.width() * scale)) + "×" +
+                             number_text("%.6g", std::round(window.height() * scale));
+    return setting.russian + " окно в " + size + " пикселей не помещается на экране (" +
+           setting.english + " the window, " + size + " pixels, is larger than the screen)";
+  }
+  if (!window.captions_fit()) {
+    const std::string smallest = std::to_string(smallest_readable_pixel_size);
+    return setting.russian + " текст окна мельче читаемых " + smallest + " пикселей (" +
+           setting.english + " the window's text is smaller than the readable " + smallest +
+           " pixels)";
+  }
+  return std::nullopt;
+}
+
+// Ends the start at the window's first frame: once the window is exposed on
+// the screen and painted. Qt 6.4 and 6.8 paint a widget window only once it
+// is exposed, on X at its first Expose and on Wayland at the compositor's
+// first configure, and send the window its paint event inside the backing
+// store's beginPaint, where its paint device is the frame's; a paint event
+// that comes while the window is not exposed is passed over. Where the
+// screen gives nothing to paint on, as an X screen of 8 bits gives both no
+// image format, the start is refused and the frame not painted, which Qt
+// would answer with a warning for each control.
+class FirstFrame : public QObject {
+ public:
+  FirstFrame(QWidget& window, StartupWatch& watch) : window_(window), watch_(watch) {
+    window_.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (object != &window_ || event->type() != QEvent::Paint) return false;
+    const QWindow* handle = window_.windowHandle();
+    if (handle == nullptr || !handle->isExposed()) return false;
+    window_.removeEventFilter(this);
+    QBackingStore* store = window_.backingStore();
+    QPaintDevice* device = store == nullptr ? nullptr : store->paintDevice();
+    if (device == nullptr || device->paintEngine() == nullptr) {
+      const std::string depth = std::to_string(window_.screen()->depth());
+      QCoreApplication::exit(
+          watch_.refuse("на экране с глубиной цвета " + depth +
+                        " бит окно нельзя нарисовать (the window cannot be painted on a screen "
+                        "of colour depth " +
+                        depth + ")"));
+      return true;
+    }
+    // The frame is painted and sent to the screen once this event is done.
+    QTimer::singleShot(0, this, [this] { watch_.finish(); });
+    return false;
+  }
+
+ private:
+  QWidget& window_;
+  StartupWatch& watch_;
+};
+
 }  // namespace
 
 int run_program(const ProjectDescription& project, int argc, char** argv) {
@@ -130,6 +270,13 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
     qputenv("DISPLAY", QByteArray::fromStdString(command_line.x_display));
   if (const std::optional<std::string> missing = display_missing()) {
     write_program_line(project.name, *missing);
+    return error_exit_code;
+  }
+  // Qt would load such a platform, and with vkkhrdisplay open the machine's
+  // input devices, only for the window to be refused; one named later in
+  // the list is refused once Qt has chosen it.
+  if (const std::optional<std::string> unseen = unseen_platform_problem(first_platform_named())) {
+    write_program_line(project.name, *unseen);
     return error_exit_code;
   }
   // Before anything of Qt's starts, while a refusal can still be one line.
@@ -201,14 +348,20 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
   }
   if (const std::optional<std::string> problem = fonts_problem(*startup))
     return watch.refuse(*problem);
+  if (const std::optional<std::string> problem = screen_problem(*startup))
+    return watch.refuse(*problem);
 
-  // Showing the window creates it on the display, and the first turn of the
-  // event loop sends it there.
-  watch.enter(display_stage);
+  // Showing the window creates it on the display; the start is over when its
+  // first frame is on the screen.
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(display_answer_limit);
+  watch.enter({"окно не появилось на экране за " + std::to_string(seconds.count()) +
+                   " с (the window did not appear on the screen within " +
+                   std::to_string(seconds.count()) + " s)",
+               display.unreachable, display_answer_limit});
+  const FirstFrame first_frame(*startup, watch);
   startup->show();
   const std::unique_ptr<QAbstractNativeEventFilter> destruction_watch =
       close_when_destroyed_by_others(*startup);
-  QTimer::singleShot(0, [&watch] { watch.finish(); });
   const int exit_code = QApplication::exec();
   watch.watch_shut_down(exit_code);
   return exit_code;

@@ -54,7 +54,10 @@ struct ProjectDescription {
 // program does not take, error_exit_code after a run-time error ended the run.
 // Where the window cannot be shown, because no display can be reached, its
 // server does not answer within ten seconds, Qt's platform cannot show a
-// window or no font can draw the window's texts, the program says so in one
+// window or shows it to nobody, no font can draw the window's texts, or the
+// window at the scale in force would be larger than its screen or its texts
+// smaller than screen_limits.h reads, or is not exposed and painted within
+// ten seconds of being shown, the program says so in one
 // line on the standard error stream and the exit code is error_exit_code; the
 // same holds when the connection to the display breaks later, when a
 // resource limit leaves less than the start needs (see start_limits.h), and

@@ -35,6 +35,9 @@ struct WatchState {
   std::optional<StartupWatch::Stage> stage;
   std::chrono::steady_clock::time_point deadline;
   bool starting = true;
+  // After a refusal the run is over but for its end: what Qt says then, such
+  // as a warning for each control that cannot be painted, is dropped.
+  bool refused = false;
   bool stopping = false;
   // What the process ends with when a stage outlasts its limit: a refusal
   // during the start, the run's own outcome during the shut-down.
@@ -59,6 +62,7 @@ constexpr std::chrono::seconds shut_down_limit{10};
 
 void handle_message(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   std::unique_lock lock(state->mutex);
+  if (state->refused && type != QtFatalMsg) return;
   if (state->starting) {
     if (type == QtFatalMsg && state->stage) end_with(state->stage->failure);
     if (type != QtFatalMsg) {
@@ -158,6 +162,7 @@ int StartupWatch::refuse(std::string_view line) {
   {
     const std::lock_guard lock(state->mutex);
     state->held.clear();
+    state->refused = true;
   }
   finish();
   write_program_line(state->program_name, line);

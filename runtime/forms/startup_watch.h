@@ -59,8 +59,9 @@ class StartupWatch {
   // now, ten seconds at the most, and a hang ends the process with that code.
   void watch_shut_down(int exit_code);
 
-  // The start ends in a refusal: the held messages are dropped, line is
-  // written as write_program_line writes it, and error_exit_code returned.
+  // The start ends in a refusal: the held messages are dropped, and so are
+  // Qt's messages from now on but a fatal one, line is written as
+  // write_program_line writes it, and error_exit_code returned.
   int refuse(std::string_view line);
 };
 
