@@ -1,16 +1,17 @@
 #!/bin/sh
 # Packages the build with CPack, as scripts/build-deb does, into a directory
 # of the test's own, and checks the .deb as apt and dpkg see it: its name,
-# version and architecture; a dependency on the package of each library the
-# executable links, as the machine's dpkg knows it, Qt Widgets among them,
-# and on the Qt platform plugins that nothing links; exactly the files that
-# the install rules give, the
-# executable stripped; and that apt can install it here, every dependency
-# resolved (simulated, so the machine is left as it was).
-# Usage: desktop_deb_test.sh BUILD-DIR DESKTOP-PROBE
+# version and architecture; its maintainer and homepage, the build's; a
+# dependency on the package of each library the executable links, as the
+# machine's dpkg knows it, Qt Widgets among them, and on the Qt platform
+# plugins that nothing links; exactly the files that the install rules give,
+# the executable stripped; and that apt can install it here, every
+# dependency resolved (simulated, so the machine is left as it was).
+# Usage: desktop_deb_test.sh BUILD-DIR DESKTOP-PROBE SOURCE-DIR
 set -eu
 build=$1
 probe=$2
+source=$3
 . "$(dirname "$0")/shell_test_support.sh"
 
 QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 "$probe" >"$work/probe" 2>/dev/null
@@ -33,6 +34,15 @@ field() { dpkg-deb --field "$package" "$1"; }
 [ "$(field Package)" = series-sum ] || record_failure "the package is named '$(field Package)'"
 [ "$(field Version)" = "$version" ] || record_failure "the package's version is '$(field Version)'"
 [ "$(field Architecture)" = "$architecture" ] || record_failure "the package is for '$(field Architecture)'"
+# The address and the homepage the build was given; without an address, the
+# one that signs CHANGELOG, which reaches no one, and without a homepage none.
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+contact=$(cached SERIES_SUM_CONTACT)
+[ -n "$contact" ] || contact=$(sed -n 's/^ -- [^<]* <\([^>]*\)>  .*/\1/p' "$source/CHANGELOG" | head -n 1)
+[ "$(field Maintainer)" = "series-sum developers <$contact>" ] ||
+  record_failure "the package's maintainer is '$(field Maintainer)', not series-sum developers <$contact>"
+[ "$(field Homepage)" = "$(cached SERIES_SUM_HOMEPAGE)" ] ||
+  record_failure "the package's homepage is '$(field Homepage)', not '$(cached SERIES_SUM_HOMEPAGE)'"
 dpkg-deb --contents "$package" | awk '$1 !~ /^d/ { print $6 }' | LC_ALL=C sort >"$work/contents"
 installed_files "$id" >"$work/expected"
 diff -u "$work/expected" "$work/contents" >&2 || record_failure "the package holds other files"
