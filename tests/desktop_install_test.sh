@@ -73,12 +73,13 @@ if [ -f "$metainfo" ]; then
   # hint on the developer's two names, as appstream_findings says, and,
   # where the build has no homepage to give, AppStream 1.0's warning that
   # the metainfo names none; 0.16 asks for none.
-  status=0
-  appstreamcli validate-tree --no-net --strict "$root" >"$work/metainfo-report" 2>&1 || status=$?
+  validation=0
+  appstreamcli validate-tree --no-net --strict "$root" >"$work/metainfo-report" 2>&1 ||
+    validation=$?
   appstream_findings "$work/metainfo-report" >"$work/findings"
   [ -n "$homepage" ] || sed -i '/^url-homepage-missing$/d' "$work/findings"
   if [ -s "$work/findings" ] ||
-    { [ "$status" -ne 0 ] && ! grep -qE '^ +[EWI]: ' "$work/metainfo-report"; }; then
+    { [ "$validation" -ne 0 ] && ! grep -qE '^ +[EWI]: ' "$work/metainfo-report"; }; then
     record_failure "appstreamcli validate-tree: $(cat "$work/metainfo-report")"
   fi
   element() { sed -n "s|^ *<$1>\\(.*\\)</${1%% *}>\$|\\1|p" "$metainfo"; }

@@ -109,7 +109,7 @@ if grep -q "$tag" "$work/lintian-report"; then
     record_failure "appstreamcli validate-tree of the package: $(cat "$work/appstream-report")"
   fi
 fi
-# No tag is let through: the package had errors (no copyright file, no
+# No other tag is let through: the package had errors (no copyright file, no
 # change log), a warning (no manual page) and info tags (no BIND_NOW, no
 # FORTIFY, the .comment section, no Keywords in the desktop entry), each
 # mended rather than overridden.
