@@ -2,6 +2,7 @@
 # CHANGELOG, a change log in Debian's format, which must be NAME's release
 # VERSION, and sets in the caller
 #   release_date   the entry's date, 2026-12-18 for "Fri, 18 Dec 2026 ...";
+#   release_signer_address  the mail address in the trailer's signature;
 #   release_notes  its items as AppStream markup, an <li> for each, on lines
 #                  of their own lined up as metainfo.xml.in places the first,
 #                  with each item's continuation lines joined into one and
@@ -19,14 +20,15 @@ function(read_latest_release changelog_file name version)
     message(FATAL_ERROR "${changelog_file}'s latest release is ${CMAKE_MATCH_1}, the project's "
       "version ${version}: add an entry for it")
   endif()
-  if(NOT changelog MATCHES "^[^\n]*\n\n(  \\* [^\n]+\n(    [^\n]+\n|\n?  \\* [^\n]+\n)*)\n -- [^\n]+>  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  if(NOT changelog MATCHES "^[^\n]*\n\n(  \\* [^\n]+\n(    [^\n]+\n|\n?  \\* [^\n]+\n)*)\n -- [^<\n]+ <([^>\n]+)>  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
     message(FATAL_ERROR "${changelog_file}'s latest entry is not a list of \"  * \" items, "
       "each continued on lines indented by four spaces, and a signed, dated line")
   endif()
   set(items "${CMAKE_MATCH_1}")
-  set(day ${CMAKE_MATCH_3})
-  set(month_name ${CMAKE_MATCH_4})
-  set(year ${CMAKE_MATCH_5})
+  set(release_signer_address ${CMAKE_MATCH_3} PARENT_SCOPE)
+  set(day ${CMAKE_MATCH_4})
+  set(month_name ${CMAKE_MATCH_5})
+  set(year ${CMAKE_MATCH_6})
 
   set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
   list(FIND months ${month_name} month_index)

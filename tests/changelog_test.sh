@@ -20,7 +20,7 @@ set(PROJECT_NAME series-sum)
 set(PROJECT_VERSION 1.00)
 configure_file($source/packaging/metainfo.xml.in $work/metainfo.xml @ONLY)
 END
-trailer=' -- The series-sum authors <series-sum@users.noreply.github.com>'
+trailer=' -- The series-sum authors <series-sum@example.invalid>'
 
 # Configures the metainfo from $work/CHANGELOG, leaving CMake's exit status in
 # status and its messages in $work/err.

@@ -22,7 +22,11 @@ add_project_test(desktop_install SCRIPT desktop_install_test.sh
   ARGUMENTS ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} $<TARGET_FILE:desktop_probe>
     ${CMAKE_INSTALL_FULL_DATADIR} TIMEOUT 180)
 add_project_test(desktop_deb SCRIPT desktop_deb_test.sh
-  ARGUMENTS ${PROJECT_BINARY_DIR} $<TARGET_FILE:desktop_probe> TIMEOUT 180)
+  ARGUMENTS ${PROJECT_BINARY_DIR} $<TARGET_FILE:desktop_probe> ${PROJECT_SOURCE_DIR} TIMEOUT 180)
+# The homepage and the maintainers' address, which the project has not, in
+# a configuration of the tree of the test's own.
+add_project_test(desktop_homepage SCRIPT desktop_homepage_test.sh
+  ARGUMENTS ${PROJECT_SOURCE_DIR} ${CMAKE_GENERATOR} ${CMAKE_CXX_COMPILER} TIMEOUT 180)
 
 # The release tarball, the same from two clones; the .deb for release, built
 # twice from it by scripts/build-deb and checked by lintian.

@@ -5,15 +5,17 @@
 # 16, 32, 48, 64, 128 and 256 pixels and scalable in the hicolor theme, the
 # AppStream metainfo, the manual page, the copyright file and the change log,
 # each named by the id the program itself gives the desktop; the entry and
-# the metainfo pass Debian's validators without a warning and agree; a
-# software centre's catalogue compose takes the program in with its icon; the
-# manual page renders without a warning; the icons are the pictures as drawn,
-# not blurred; the executable starts. The Windows icon file kept beside
-# the PNGs holds the two pictures in 16 colours with transparency masks. The
-# copyright file and the change log are installed only where the build asks
-# for them (SERIES_SUM_INSTALL_DEBIAN_DOCS); the copyright file is checked
-# as the build makes it. The manual page's FILES section names the files
-# where the build's DATA-DIR (CMAKE_INSTALL_FULL_DATADIR) puts them.
+# the metainfo pass Debian's validators without a warning, but AppStream
+# 1.0's for the homepage where the build has none, and agree; a software
+# centre's catalogue compose takes the program in with its icon and
+# developer; the manual page renders without a warning; the icons are the
+# pictures as drawn, not blurred; the executable starts. The Windows icon
+# file kept beside the PNGs holds the two pictures in 16 colours with
+# transparency masks. The copyright file and the change log are installed
+# only where the build asks for them (SERIES_SUM_INSTALL_DEBIAN_DOCS); the
+# copyright file is checked as the build makes it. The manual page's FILES
+# section names the files where the build's DATA-DIR
+# (CMAKE_INSTALL_FULL_DATADIR) puts them.
 # Usage: desktop_install_test.sh BUILD-DIR SOURCE-DIR DESKTOP-PROBE DATA-DIR
 set -eu
 build=$1
@@ -79,13 +81,21 @@ if [ -f "$entry" ]; then
   done
   [ -x "$root/usr/bin/$(value Exec)" ] || record_failure "the entry's Exec is not the installed executable"
 fi
+# The homepage the build was given, if any; the project has none yet.
+homepage=$(sed -n 's/^SERIES_SUM_HOMEPAGE:[A-Z]*=//p' "$build/CMakeCache.txt")
 if [ -f "$metainfo" ]; then
   # --strict fails on anything above a pedantic hint; the tree check also
-  # finds the desktop entry that the metainfo launches. The one hint let
-  # through is Debian 12's AppStream 0.16 not knowing <developer>, which
-  # AppStream 1.0 brought in place of <developer_name>.
-  if ! appstreamcli validate-tree --no-net --strict "$root" >"$work/metainfo-report" 2>&1 &&
-    grep -E '^ +[EWI]: ' "$work/metainfo-report" | grep -qv ': unknown-tag developer$'; then
+  # finds the desktop entry that the metainfo launches. Let through are the
+  # hint on the developer's two names, as appstream_findings says, and,
+  # where the build has no homepage to give, AppStream 1.0's warning that
+  # the metainfo names none; 0.16 asks for none.
+  validation=0
+  appstreamcli validate-tree --no-net --strict "$root" >"$work/metainfo-report" 2>&1 ||
+    validation=$?
+  appstream_findings "$work/metainfo-report" >"$work/findings"
+  [ -n "$homepage" ] || sed -i '/^url-homepage-missing$/d' "$work/findings"
+  if [ -s "$work/findings" ] ||
+    { [ "$validation" -ne 0 ] && ! grep -qE '^ +[EWI]: ' "$work/metainfo-report"; }; then
     record_failure "appstreamcli validate-tree: $(cat "$work/metainfo-report")"
   fi
   element() { sed -n "s|^ *<$1>\\(.*\\)</${1%% *}>\$|\\1|p" "$metainfo"; }
@@ -98,6 +108,10 @@ if [ -f "$metainfo" ]; then
   # Inside <developer id="...">, whose own element() cannot match.
   grep -q '^ *<developer id="[a-z.]*">$' "$metainfo" && [ "$(element name | sed -n 2p)" = \
     "The series-sum authors" ] || record_failure "the metainfo names no developer with an id"
+  [ "$(element developer_name)" = "The series-sum authors" ] ||
+    record_failure "the metainfo's developer_name, for AppStream 0.16, is '$(element developer_name)'"
+  [ "$(element 'url type="homepage"')" = "$homepage" ] ||
+    record_failure "the metainfo's homepage is '$(element 'url type="homepage"')', the build's '$homepage'"
   # The release notes are CHANGELOG's, its first entry's lines joined.
   notes=$(sed -n '3,/^$/p' "$source/CHANGELOG" | sed 's/^ *\** *//' | tr '\n' ' ' | sed 's/ *$//')
   [ "$(element li | paste -sd ' ' -)" = "$notes" ] ||
@@ -161,13 +175,22 @@ if [ -f "$catalogue" ]; then
     record_failure "the catalogue entry has no 64x64 icon: $(cat "$work/catalogue.xml")"
   [ -f "$work/catalogue/usr/share/swcatalog/icons/series-sum/64x64/$id.png" ] ||
     record_failure "compose stored no 64x64 icon"
+  # Each release's catalogue names the developer as it knows it: 0.16's
+  # by <developer_name>, 1.0's in <developer>.
+  grep -q -e '^ *<developer_name>The series-sum authors</developer_name>$' \
+    "$work/catalogue.xml" || sed -n '/^ *<developer id=/,/<\/developer>/p' "$work/catalogue.xml" |
+    grep -q '^ *<name>The series-sum authors</name>$' ||
+    record_failure "the catalogue names no developer: $(cat "$work/catalogue.xml")"
 else
   record_failure "compose made no catalogue: $(cat "$work/compose-log")"
 fi
 # Its report lists every hint it knows first, then the ones it gave: the
-# identifier's capitals (pedantic) and <developer>, as above.
+# identifier's capitals (pedantic), the developer's names and, without a
+# homepage, its absence, as above.
 sed -n '/^- Unit:/,$p' "$work/hints/series-sum.hints.yaml" | sed -n 's/^ *- tag: //p' |
-  grep -v -x -e asv-cid-contains-uppercase-letter -e asv-unknown-tag >"$work/hints-given" || true
+  grep -v -x -e asv-cid-contains-uppercase-letter -e asv-unknown-tag \
+    -e asv-developer-name-tag-deprecated >"$work/hints-given" || true
+[ -n "$homepage" ] || sed -i '/^asv-url-homepage-missing$/d' "$work/hints-given"
 [ -s "$work/hints-given" ] && record_failure "compose hints: $(cat "$work/hints-given")"
 
 # The manual page renders as man shows it, without a warning, with each

@@ -5,7 +5,8 @@
 # of the last commit, give the same bytes; every file in the package carries
 # that time; and lintian, run with --pedantic as a user other than root, as
 # Debian runs it, reports nothing at all: no error, warning, info or
-# pedantic tag.
+# pedantic tag, but for the one, on Debian 13, in which AppStream asks for
+# the homepage that the project has not.
 # Usage: release_deb_test.sh SOURCE-DIR
 set -eu
 source=$1
@@ -96,7 +97,25 @@ status=0
 $as_user lintian --pedantic --display-info "$work/lintian/$(basename "$one")" \
   >"$work/lintian-report" 2>"$work/lintian-errors" || status=$?
 [ "$status" -eq 0 ] || record_failure "lintian ended with $status: $(cat "$work/lintian-errors")"
-# No tag is let through: the package had errors (no copyright file, no
+# The release is built with no homepage, as the project has none yet, and
+# AppStream 1.0 (Debian 13) fails a metainfo without one on that warning
+# alone; lintian runs the same validation of the package's tree, without
+# --strict, and says only that it failed. The tag goes through where the
+# metainfo has no homepage and that validation finds nothing but its want.
+tag='^W: series-sum: appstream-metadata-validation-failed '
+if grep -q "$tag" "$work/lintian-report"; then
+  dpkg-deb --extract "$one" "$work/tree"
+  appstreamcli validate-tree --no-net "$work/tree" >"$work/appstream-report" 2>&1 || true
+  if ! grep -q '<url type="homepage">' "$work"/tree/usr/share/metainfo/*.xml &&
+    [ "$(appstream_findings "$work/appstream-report")" = url-homepage-missing ]; then
+    echo "note: lintian's appstream-metadata-validation-failed is AppStream's url-homepage-missing:" \
+      "the release has no homepage to give"
+    sed -i "/$tag/d" "$work/lintian-report"
+  else
+    record_failure "appstreamcli validate-tree of the package: $(cat "$work/appstream-report")"
+  fi
+fi
+# No other tag is let through: the package had errors (no copyright file, no
 # change log), a warning (no manual page) and info tags (no BIND_NOW, no
 # FORTIFY, the .comment section, no Keywords in the desktop entry), each
 # mended rather than overridden.

@@ -43,10 +43,10 @@ session dbus-daemon --session --fork --address="$bus"
 session QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$program" 2>"$work/err" &
 
 cat >"$work/expected" <<'END'
-frame 'Form1'
-  label 'Сумма бесконечного ряда'
-  label ''
-  push button 'Вычислить'
+ROLE_FRAME 'Form1'
+  ROLE_LABEL 'Сумма бесконечного ряда'
+  ROLE_LABEL ''
+  ROLE_PUSH_BUTTON 'Вычислить'
 actions: Press SetFocus
 after Press: -00.77611   7
 END

@@ -117,3 +117,16 @@ $docs
 ./usr/share/metainfo/$2.metainfo.xml
 EOF
 }
+
+# appstream_findings REPORT: prints what appstreamcli validate-tree, whose
+# output is the file REPORT, found at the level of an error, a warning or an
+# info, one finding a line as its tag and argument, such as
+# "url-homepage-missing"; the pedantic ones it leaves out, and so the one
+# that each release finds in the metainfo's two names for its developer:
+# AppStream 0.16 (Debian 12) does not know <developer>, which 1.0 brought,
+# and 1.0 (Debian 13) deprecates <developer_name>, which is all that 0.16
+# reads.
+appstream_findings() {
+  sed -n 's/^ *[EWI]: [^ ]*: //p' "$1" |
+    grep -v -x -e 'unknown-tag developer' -e 'developer-name-tag-deprecated' || true
+}

@@ -39,7 +39,8 @@ wait_for_server Weston "$weston_pid" "$work/weston-log" \
 
 # The probe's run is the one whose exit LeakSanitizer checks under the
 # sanitizers, so it goes without Qt's EGL set-up, which the program, painting
-# in software, needs only for Qt to draw the window's frame. Mesa's drivers,
+# in software, needs only for Qt 6.4 (Debian 12) to draw the window's frame;
+# Qt 6.8 (Debian 13) draws it in shared memory as well. Mesa's drivers,
 # which that set-up loads, keep a table of the processor's caches in a static
 # on AMD Zen processors and never free it; Qt unloads the driver at exit, and
 # the table is then reported as a leak from a module no longer there. The run
@@ -57,7 +58,10 @@ if [ "$failures" -ne 0 ]; then
   exit 1
 fi
 
-# libwayland logs every request and event on the standard error stream.
+# libwayland logs every request and event on the standard error stream, each
+# object as its interface and number: interface@number up to libwayland 1.22
+# (Debian 12), interface#number from 1.23 (Debian 13).
+n='[@#][0-9]*'
 WAYLAND_DEBUG=client QT_QPA_PLATFORM=wayland "$program" 2>"$work/protocol" &
 program_pid=$!
 # wait_while_running COMMAND...: waits, thirty seconds at the most, for
@@ -68,28 +72,28 @@ wait_while_running() {
 }
 # The toplevel's surface, then the compositor's word that it is on an output.
 on_output() {
-  surface=$(sed -n 's/.*get_xdg_surface(new id xdg_surface@[0-9]*, wl_surface@\([0-9]*\)).*/\1/p' \
+  surface=$(sed -n "s/.*get_xdg_surface(new id xdg_surface$n, wl_surface\\($n\\)).*/\\1/p" \
     "$work/protocol" | head -n 1)
-  [ -n "$surface" ] && grep -q "wl_surface@$surface\\.enter(wl_output@" "$work/protocol"
+  [ -n "$surface" ] && grep -q "wl_surface$surface\\.enter(wl_output$n)" "$work/protocol"
 }
 wait_while_running on_output || record_failure "the window never reached the compositor's output"
-grep -q 'xdg_toplevel@[0-9]*\.set_title("Form1")' "$work/protocol" ||
+grep -q "xdg_toplevel$n\\.set_title(\"Form1\")" "$work/protocol" ||
   record_failure "the window is not titled Form1"
 # Compositors such as Weston and GNOME's leave the frame to the client, and
 # Qt then draws it inside the window's surface: the window's geometry is the
 # 312 x 117 client area with the frame around it.
-geometry=$(sed -n 's/.*xdg_surface@[0-9]*\.set_window_geometry(\([^)]*\)).*/\1/p' "$work/protocol" |
+geometry=$(sed -n "s/.*xdg_surface$n\\.set_window_geometry(\\([^)]*\\)).*/\\1/p" "$work/protocol" |
   tail -n 1)
 case "$geometry" in
   "0, 0, 312, 117" | "") record_failure "the window has no frame: its geometry is '$geometry'" ;;
   *) ;;
 esac
-grep -q "xdg_toplevel@[0-9]*\\.set_app_id(\"$id\")" "$work/protocol" ||
+grep -q "xdg_toplevel$n\\.set_app_id(\"$id\")" "$work/protocol" ||
   record_failure "the window's app id is not $id: $(grep -o 'set_app_id([^)]*)' "$work/protocol")"
 
 # Once the window has its first frame, the program waits in its event loop.
 painted() {
-  grep -q "wl_surface@$surface\.attach(wl_buffer@" "$work/protocol"
+  grep -q "wl_surface$surface\\.attach(wl_buffer$n," "$work/protocol"
 }
 wait_while_running painted || record_failure "the window was never painted"
 if kill -0 "$program_pid" 2>/dev/null; then
