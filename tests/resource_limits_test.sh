@@ -84,7 +84,12 @@ run_limited() {
   user=$2
   shift 2
   if [ "$user" = nobody ] && [ "$(id -u)" -eq 0 ]; then
-    set -- setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"
+    # The limit binds every user but root. A system made in a private
+    # directory, as a chroot often is, has a root directory that only root
+    # may enter: the user gets the one capability that lets it read and
+    # search every directory, which leaves the limit binding.
+    set -- setpriv --reuid=nobody --regid=nogroup --clear-groups \
+      --inh-caps=+dac_read_search --ambient-caps=+dac_read_search "$@"
   fi
   rm -rf "$work/fonts"
   # The program starts with the three standard streams, as from a terminal,
