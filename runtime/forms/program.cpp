@@ -6,7 +6,6 @@
 #include <QBackingStore>
 #include <QFontDatabase>
 #include <QIcon>
-#include <QImage>
 #include <QPaintEngine>
 #include <QPixmap>
 #include <QScreen>
@@ -43,15 +42,10 @@ constexpr std::chrono::milliseconds display_answer_limit = 10s;
 // rather than wait long.
 constexpr std::chrono::milliseconds session_bus_answer_limit = 2s;
 
-QIcon icon_from_pictures(std::span<const IconPicture> pictures) {
+QIcon icon_from_pictures(std::span<const char* const* const> pictures) {
   QIcon icon;
-  // The image reads the pixels where they lie, in the format a pixmap keeps
-  // pixels with alpha in, and the pixmap copies them.
-  for (const IconPicture& picture : pictures)
-    icon.addPixmap(QPixmap::fromImage(
-        QImage(reinterpret_cast<const uchar*>(picture.pixels), picture.width, picture.height,
-               picture.width * static_cast<int>(sizeof *picture.pixels),
-               QImage::Format_ARGB32_Premultiplied)));
+  for (const char* const* picture : pictures)
+    icon.addPixmap(QPixmap(picture));
   return icon;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QLocale>
-#include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -19,15 +18,6 @@ inline constexpr int error_exit_code = 1;
 using StartupFormFactory = std::unique_ptr<Form> (*)(const QLocale& locale,
                                                      const EventDelivery& events);
 
-// One size of a program's icon: its pixels row by row from the top, each
-// 0xAARRGGBB with the colour premultiplied by the alpha, width * height of
-// them.
-struct IconPicture {
-  int width;
-  int height;
-  const std::uint32_t* pixels;
-};
-
 // Everything run_program needs to know about a program. Texts are UTF-8.
 struct ProjectDescription {
   // The executable's name: the application name, and how messages on the
@@ -41,8 +31,8 @@ struct ProjectDescription {
   // The id of the program's desktop entry, its file name without ".desktop",
   // by which a Wayland desktop finds the program's name and icon.
   std::string_view desktop_file_name;
-  // The window icon, one picture per size.
-  std::span<const IconPicture> icon_pictures;
+  // The window icon, one XPM picture per size, as an XPM file's array.
+  std::span<const char* const* const> icon_pictures;
   StartupFormFactory create_startup_form;
 };
 
