@@ -6,12 +6,10 @@
 #include <string_view>
 
 #include "runtime/forms/event_delivery.h"
+#include "runtime/forms/exit_codes.h"
 #include "runtime/forms/form.h"
 
 namespace runtime::forms {
-
-// The exit code of a run that a run-time error ended, or that could not start.
-inline constexpr int error_exit_code = 1;
 
 // Makes the window a program opens with. locale is the user's, for the
 // window's own formatting; events runs its handlers and outlives it.
