@@ -5,7 +5,9 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
+#include <QImage>
 #include <QLocale>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <cfenv>
@@ -161,7 +163,8 @@ TEST(Form1, ScreenReadersMeetAFrameWithTheControlsInsideAndAPressableButton) {
   ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
   // The press is an animated click, which ends on a timer.
   actions->doAction(QAccessibleActionInterface::pressAction());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form.label("Label2").text() == usual_result_text; }, 30'000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return form.label("Label2").text() == usual_result_text; }, 30'000));
 }
 
 TEST(Form1, EveryCaptionFitsWholeWordsInTheFontUsed) {
@@ -259,17 +262,21 @@ TEST(Form1, TheDefaultReportIsAModalMessageBox) {
   EXPECT_EQ(form.label("Label2").text(), "");
 }
 
-// The icon is made from pixels the build takes out of the XPM pictures: they
-// must be the pictures as Qt's own reader of XPM sees them, pixel for pixel.
+// The icon is made by Qt's own XPM reader from the pictures as drawn: one of
+// 32 and one of 16 pixels, each read whole, pixel for pixel the picture.
 TEST(Project, TheIconPicturesAreTheXpmPictures) {
-  const char* const* const drawn[] = {globe_32_xpm, globe_16_xpm};
-  const std::span<const runtime::forms::IconPicture> pictures = window::project().icon_pictures;
-  ASSERT_EQ(pictures.size(), std::size(drawn));
+  const struct {
+    const char* const* drawn;
+    int size;
+  } expected[] = {{globe_32_xpm, 32}, {globe_16_xpm, 16}};
+  const std::span<const char* const* const> pictures = window::project().icon_pictures;
+  ASSERT_EQ(pictures.size(), std::size(expected));
   for (std::size_t i = 0; i < pictures.size(); ++i) {
-    const QImage expected = QImage(drawn[i]).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage found(reinterpret_cast<const uchar*>(pictures[i].pixels), pictures[i].width,
-                       pictures[i].height, QImage::Format_ARGB32_Premultiplied);
-    EXPECT_EQ(found, expected) << "picture " << i << ", " << expected.width() << " pixels wide";
+    const QImage found = QPixmap(pictures[i]).toImage();
+    EXPECT_EQ(found.size(), QSize(expected[i].size, expected[i].size)) << "picture " << i;
+    EXPECT_EQ(found.convertToFormat(QImage::Format_ARGB32),
+              QImage(expected[i].drawn).convertToFormat(QImage::Format_ARGB32))
+        << "picture " << i << ", " << expected[i].size << " pixels wide";
   }
 }
 

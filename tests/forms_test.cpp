@@ -9,10 +9,7 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <algorithm>
-#include <bit>
 #include <cfenv>
-#include <cmath>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -26,7 +23,6 @@
 #include "runtime/forms/form.h"
 #include "runtime/forms/program.h"
 #include "runtime/forms/screen_limits.h"
-#include "runtime/forms/srgb_levels.h"
 #include "tests/qt_test_support.h"
 #include "tests/test_support.h"
 
@@ -87,20 +83,6 @@ TEST(Colour, StandardTextStaysReadableOnAFixedBackground) {
     EXPECT_EQ(text, each.expected)
         << each.palette_text.name().toStdString() << " on " << each.background.name().toStdString();
     EXPECT_GE(runtime::forms::contrast_ratio(text, each.background), 4.5);
-  }
-}
-
-// The compiler's table of linear light holds, at every level, the very
-// double that the transfer function gives with the library's pow, so that
-// no contrast comes out otherwise for reading it.
-TEST(Colour, TheLinearLevelsAreThoseOfTheLibrarysPow) {
-  for (int level = 0; level < 256; ++level) {
-    const double channel = QColor(level, level, level).redF();
-    const double expected =
-        channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-    const double found = runtime::forms::linear_srgb_levels[static_cast<std::size_t>(level)];
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(found), std::bit_cast<std::uint64_t>(expected))
-        << "level " << level << ": " << found << " for " << expected;
   }
 }
 

@@ -3,19 +3,16 @@
 #include <memory>
 
 #include "window/form1.h"
-#include "window/globe_16_pixels.h"
-#include "window/globe_32_pixels.h"
+#include "window/globe_16.xpm"
+#include "window/globe_32.xpm"
 #include "window/project_identity.h"
 
 namespace window {
 namespace {
 
-// The pictures are drawn in globe_16.xpm and globe_32.xpm, which the build
-// turns into pixels.
-constexpr runtime::forms::IconPicture icon_pictures[] = {
-    {globe_32_width, globe_32_height, globe_32_pixels},
-    {globe_16_width, globe_16_height, globe_16_pixels},
-};
+// The pictures as drawn, which Qt reads as the icon is made; the packaging
+// exports the same files.
+constexpr const char* const* icon_pictures[] = {globe_32_xpm, globe_16_xpm};
 
 std::unique_ptr<runtime::forms::Form> create_form1(const QLocale& locale,
                                                    const runtime::forms::EventDelivery& events) {

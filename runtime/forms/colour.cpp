@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
-
-#include "runtime/forms/srgb_levels.h"
 
 namespace runtime::forms {
 namespace {
@@ -21,28 +18,15 @@ QPalette::ColorRole palette_role(SystemColour colour) {
   __builtin_unreachable();
 }
 
-// The sRGB transfer function: a straight line near black, a power of 2.4
-// above it.
-double linear_light(double channel) {
-  return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-}
-
-// A channel as QColor gives it. One at an 8-bit level, as every colour of a
-// design or a palette has, takes its linear light from the table, which holds
-// what linear_light gives for it; any other channel works it out.
-double linear_channel(float channel) {
-  const float nearest = channel * 255 + 0.5f;
-  if (nearest >= 0 && nearest < 256) {
-    const auto level = static_cast<std::size_t>(nearest);
-    if (srgb_level_channel(level) == channel) return linear_srgb_levels[level];
-  }
-  return linear_light(channel);
-}
-
 // The relative luminance of an sRGB colour, from 0 for black to 1 for white.
+// Each channel's linear light comes from the sRGB transfer function: a
+// straight line near black, a power of 2.4 above it.
 double relative_luminance(const QColor& colour) {
-  return 0.2126 * linear_channel(colour.redF()) + 0.7152 * linear_channel(colour.greenF()) +
-         0.0722 * linear_channel(colour.blueF());
+  const auto linear = [](double channel) {
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
+         0.0722 * linear(colour.blueF());
 }
 
 constexpr double readable_contrast = 4.5;

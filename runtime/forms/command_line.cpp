@@ -16,19 +16,37 @@ struct QtOption {
   const char* value;
 };
 
-// The options that Qt 6's QGuiApplication, QApplication and xcb platform
-// read from the command line; the application object takes them out of argv.
+// The options that Qt reads from the command line, which the application
+// object takes out of argv: this mirrors, for Qt 6.4 and 6.8, the argument
+// loops of QGuiApplicationPrivate::init (-platform to -session, -reverse, and
+// -display, -geometry, -title and -icon, which it keeps for the xcb
+// platform), of QApplicationPrivate::process_cmdline (-style, -stylesheet,
+// -widgetcount) and of the xcb platform (-name, -visual, -nograb, -dograb).
+// Qt has no list of them to read before it starts, and --help must work
+// without a display, so the list is kept here; the command-line test hands
+// -platform, -display, -style and -reverse through to Qt on Debian 12 and
+// 13, whose Qt is 6.4 and 6.8.
 constexpr std::array qt_options{
-    QtOption{"platform", "name[:options]"}, QtOption{"platformpluginpath", "path"},
-    QtOption{"platformtheme", "name"},      QtOption{"plugin", "plugin"},
-    QtOption{"qmljsdebugger", "options"},   QtOption{"qwindowgeometry", "geometry"},
-    QtOption{"qwindowicon", "icon"},        QtOption{"qwindowtitle", "title"},
-    QtOption{"session", "id"},              QtOption{"reverse", nullptr},
-    QtOption{"style", "style"},             QtOption{"stylesheet", "file"},
-    QtOption{"widgetcount", nullptr},       QtOption{"display", "display"},
-    QtOption{"geometry", "geometry"},       QtOption{"title", "title"},
-    QtOption{"icon", "icon"},               QtOption{"name", "name"},
-    QtOption{"visual", "id"},               QtOption{"nograb", nullptr},
+    QtOption{"platform", "name[:options]"},
+    QtOption{"platformpluginpath", "path"},
+    QtOption{"platformtheme", "name"},
+    QtOption{"plugin", "plugin"},
+    QtOption{"qmljsdebugger", "options"},
+    QtOption{"qwindowgeometry", "geometry"},
+    QtOption{"qwindowicon", "icon"},
+    QtOption{"qwindowtitle", "title"},
+    QtOption{"session", "id"},
+    QtOption{"reverse", nullptr},
+    QtOption{"style", "style"},
+    QtOption{"stylesheet", "file"},
+    QtOption{"widgetcount", nullptr},
+    QtOption{"display", "display"},
+    QtOption{"geometry", "geometry"},
+    QtOption{"title", "title"},
+    QtOption{"icon", "icon"},
+    QtOption{"name", "name"},
+    QtOption{"visual", "id"},
+    QtOption{"nograb", nullptr},
     QtOption{"dograb", nullptr},
 };
 
@@ -62,21 +80,21 @@ CommandLine read_command_line(int argc, const char* const* argv, const std::stri
     arguments.append(QString::fromLocal8Bit(argv[i]));
   const bool parsed = parser.parse(arguments);
   // Without an application object the parser cannot know the program's name.
-  const QString usage = parser.helpText().replace(QStringLiteral("<executable_name>"),
-                                                  from_utf8(name));
+  const QString usage =
+      parser.helpText().replace(QStringLiteral("<executable_name>"), from_utf8(name));
 
   CommandLine command_line;
   const auto refuse = [&](const QString& problem) {
     command_line.answered = true;
     command_line.exit_code = usage_exit_code;
-    command_line.text = (from_utf8(name) + QStringLiteral(": ") + problem + u'\n' + usage)
-                            .toStdString();
+    command_line.text =
+        (from_utf8(name) + QStringLiteral(": ") + problem + u'\n' + usage).toStdString();
     return command_line;
   };
   if (!parsed) return refuse(parser.errorText());
   if (!parser.positionalArguments().isEmpty())
-    return refuse(QStringLiteral("Unexpected argument '%1'.")
-                      .arg(parser.positionalArguments().constFirst()));
+    return refuse(
+        QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst()));
   if (parser.isSet(help) || parser.isSet(version_option)) {
     command_line.answered = true;
     command_line.text = parser.isSet(help) ? usage.toStdString() : name + " " + version + "\n";

@@ -2,10 +2,9 @@
 
 #include <string>
 
-namespace runtime::forms {
+#include "runtime/forms/exit_codes.h"
 
-// The exit code of a command line that the program does not take.
-inline constexpr int usage_exit_code = 2;
+namespace runtime::forms {
 
 // What the program's command line asks for, read before Qt starts, since
 // --help and --version must work where no display can be reached.

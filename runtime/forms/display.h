@@ -48,7 +48,8 @@ SessionBus ask_session_bus(std::chrono::milliseconds limit);
 void without_session_bus();
 
 // Whether a message of Qt's says that the connection to the display broke,
-// after which Qt would end the process with its own English line.
+// after which Qt would end the process with its own English line; the texts
+// it knows, and the Qt versions they were checked in, are in display_unix.cpp.
 bool tells_display_lost(const QString& message);
 
 // The line that says the connection to the display broke.

@@ -3,7 +3,7 @@
 #include "runtime/forms/display.h"
 
 // Where Qt's platform is neither X11 nor Wayland, it finds its display by
-// itself; the start-up watch still bounds the wait and words a failure, in
+// itself; the run's watch still bounds the wait and words a failure, in
 // lines that name no display.
 namespace runtime::forms {
 

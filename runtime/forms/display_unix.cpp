@@ -30,6 +30,14 @@ std::string_view environment(const char* name) {
   return value == nullptr ? std::string_view() : std::string_view(value);
 }
 
+// The platforms Qt will try, in order. This mirrors QGuiApplication's
+// choice in createPlatformIntegration, as Qt 6.4 and 6.8 make it: the names
+// in QT_QPA_PLATFORM (or -platform, which run_program has put there), or
+// else Wayland where WAYLAND_DISPLAY is set or XDG_SESSION_TYPE is
+// "wayland", then xcb where DISPLAY is set. It is a prediction because the
+// line must name the display before Qt is given the chance to hang on it;
+// once Qt runs, the program reads the platform Qt chose instead
+// (QGuiApplication::platformName, as display_lost_line does).
 std::vector<std::string> platforms_qt_would_try() {
   std::vector<std::string> platforms;
   const std::string_view chosen = environment("QT_QPA_PLATFORM");
@@ -409,6 +417,14 @@ void without_session_bus() {
   setenv("DBUS_SESSION_BUS_ADDRESS", "none:", 1);
 }
 
+// Qt words a lost display in English only, in a warning after which it
+// ends the process: Qt 6.4's and 6.8's xcb platform writes "The X11
+// connection broke (error N). Did the X11 server die?" (or "The X11
+// connection broke: WHY (code N)"), and their Wayland platform "The Wayland
+// connection broke. Did the Wayland compositor die?". Reading Qt's own words
+// is what tells a lost display from anything else Qt says; a Qt that words it
+// otherwise ends the run with its own line, which the environment faults
+// test finds on either release.
 bool tells_display_lost(const QString& message) {
   return message.startsWith(QLatin1String("The X11 connection broke")) ||
          message.startsWith(QLatin1String("The Wayland connection broke"));

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "runtime/core/fp_flags.h"
-#include "runtime/forms/program.h"
+#include "runtime/forms/exit_codes.h"
 #include "runtime/forms/qt_text.h"
 
 namespace runtime::forms {

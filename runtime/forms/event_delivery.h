@@ -26,7 +26,7 @@ class EventDelivery {
   // have raised one that the handler's own checks would take for its fault.
   //
   // A run-time error that escapes the handler goes to the reporter and then
-  // ends the run, the event loop returning error_exit_code (program.h). It
+  // ends the run, the event loop returning error_exit_code (exit_codes.h). It
   // never crosses Qt's event loop, which cannot carry exceptions; anything
   // else thrown ends the process here, at the handler, rather than somewhere
   // inside Qt.

@@ -6,12 +6,13 @@
 #include <QBackingStore>
 #include <QFontDatabase>
 #include <QIcon>
-#include <QImage>
 #include <QPaintEngine>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -20,15 +21,17 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "runtime/forms/command_line.h"
 #include "runtime/forms/display.h"
+#include "runtime/forms/program_line.h"
 #include "runtime/forms/qt_text.h"
+#include "runtime/forms/run_watch.h"
 #include "runtime/forms/screen_limits.h"
 #include "runtime/forms/start_limits.h"
-#include "runtime/forms/startup_watch.h"
 
 namespace runtime::forms {
 namespace {
@@ -42,16 +45,14 @@ constexpr std::chrono::milliseconds display_answer_limit = 10s;
 // The session bus serves screen readers only: the window opens without it
 // rather than wait long.
 constexpr std::chrono::milliseconds session_bus_answer_limit = 2s;
+// A shut-down that works takes a fraction of a second, even under the
+// sanitizers on a loaded machine.
+constexpr std::chrono::milliseconds shut_down_limit = 10s;
 
-QIcon icon_from_pictures(std::span<const IconPicture> pictures) {
+QIcon icon_from_pictures(std::span<const char* const* const> pictures) {
   QIcon icon;
-  // The image reads the pixels where they lie, in the format a pixmap keeps
-  // pixels with alpha in, and the pixmap copies them.
-  for (const IconPicture& picture : pictures)
-    icon.addPixmap(QPixmap::fromImage(
-        QImage(reinterpret_cast<const uchar*>(picture.pixels), picture.width, picture.height,
-               picture.width * static_cast<int>(sizeof *picture.pixels),
-               QImage::Format_ARGB32_Premultiplied)));
+  for (const char* const* picture : pictures)
+    icon.addPixmap(QPixmap(picture));
   return icon;
 }
 
@@ -163,12 +164,21 @@ std::optional<std::string> unseen_platform_problem(std::string_view platform) {
 }
 
 // The platform that Qt tries first, the first that QT_QPA_PLATFORM names
-// ("name:option,option;name2"), or nothing when it names none.
-std::string_view first_platform_named() {
+// ("name:option,option;name2"), or nothing when it names none. This mirrors
+// how Qt 6.4 and 6.8 read the variable (QGuiApplication's
+// createPlatformIntegration): parts between semicolons, the name before the
+// first colon, empty parts passed over, in lower case. It is a prediction
+// only to spare loading such a platform: once Qt has chosen one, the start
+// is judged by the name Qt gives (screen_problem).
+std::string first_platform_named() {
   const char* chosen = std::getenv("QT_QPA_PLATFORM");
   if (chosen == nullptr) return {};
-  const std::string_view entry = chosen;
-  return entry.substr(0, entry.find_first_of(":;"));
+  std::string_view entries = chosen;
+  entries.remove_prefix(std::min(entries.size(), entries.find_first_not_of(":;")));
+  std::string name(entries.substr(0, entries.find_first_of(":;")));
+  for (char& character : name)
+    character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+  return name;
 }
 
 // Why nobody could see or read the window on the screen it opens on, or
@@ -221,7 +231,7 @@ std::optional<std::string> screen_problem(const Form& window) {
 // would answer with a warning for each control.
 class FirstFrame : public QObject {
  public:
-  FirstFrame(QWidget& window, StartupWatch& watch) : window_(window), watch_(watch) {
+  FirstFrame(QWidget& window, RunWatch& watch) : window_(window), watch_(watch) {
     window_.installEventFilter(this);
   }
 
@@ -249,18 +259,55 @@ class FirstFrame : public QObject {
 
  private:
   QWidget& window_;
-  StartupWatch& watch_;
+  RunWatch& watch_;
 };
 
-}  // namespace
+// What the run waits for, how long, and what it says when a wait lasts too
+// long or Qt gives up during it: the run's failure policy, in one place. The
+// display's lines name the display that Qt will connect to.
+struct RunStages {
+  // Qt connects to the display as the application is made.
+  RunWatch::Stage display;
+  // Qt's accessibility asks the screen readers' bus, through the session
+  // bus, whether a screen reader listens, when the window is first named.
+  RunWatch::Stage screen_readers_bus;
+  // Fontconfig reads its configuration and caches as Qt loads its font
+  // database, and the window's captions are measured in fonts it loads from
+  // their files: a configuration that includes a stalled file, or fonts on a
+  // stalled network mount, wait here.
+  RunWatch::Stage fonts;
+  // Showing the window creates it on the display; the start is over when
+  // its first frame is on the screen.
+  RunWatch::Stage first_frame;
+  // The event loop has ended, and Qt closes its connections.
+  RunWatch::Stage shut_down;
+};
 
-int run_program(const ProjectDescription& project, int argc, char** argv) {
-  terminating_program = project.name;
-  std::set_terminate(end_on_exception);
-  const CommandLine command_line = read_command_line(
-      argc, argv, std::string(project.name), std::string(project.version),
-      std::string(project.summary));
-  if (command_line.answered) return answer(project.name, command_line);
+RunStages run_stages(const DisplayLines& display) {
+  const std::string seconds = std::to_string(
+      std::chrono::duration_cast<std::chrono::seconds>(display_answer_limit).count());
+  return {
+      .display = {display.not_answering, display.unreachable, display_answer_limit},
+      .screen_readers_bus = {"шина экранного диктора не отвечает (the screen readers' bus does "
+                             "not answer)",
+                             display.unreachable, display_answer_limit},
+      .fonts = {"шрифты не загружаются (the fonts do not load: a font configuration or font "
+                "file does not answer)",
+                display.unreachable, display_answer_limit},
+      .first_frame = {"окно не появилось на экране за " + seconds +
+                          " с (the window did not appear on the screen within " + seconds + " s)",
+                      display.unreachable, display_answer_limit},
+      .shut_down = {"завершение зависло, программа закрыта принудительно "
+                    "(shutting down hung; the program was ended)",
+                    {},
+                    shut_down_limit},
+  };
+}
+
+// Why the start is refused before anything of Qt's runs, while a refusal can
+// still be one line, or nothing: no display to try, a first platform that
+// nobody sees, resource limits too low for the start.
+std::optional<std::string> refusal_before_qt(const CommandLine& command_line) {
   // Qt's -platform and -display options win over QT_QPA_PLATFORM and
   // DISPLAY; what the program knows of the session reads those, so it is
   // told the same.
@@ -268,102 +315,119 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(command_line.platform));
   if (!command_line.x_display.empty())
     qputenv("DISPLAY", QByteArray::fromStdString(command_line.x_display));
-  if (const std::optional<std::string> missing = display_missing()) {
-    write_program_line(project.name, *missing);
-    return error_exit_code;
-  }
+  if (std::optional<std::string> missing = display_missing()) return missing;
   // Qt would load such a platform, and with vkkhrdisplay open the machine's
   // input devices, only for the window to be refused; one named later in
   // the list is refused once Qt has chosen it.
-  if (const std::optional<std::string> unseen = unseen_platform_problem(first_platform_named())) {
-    write_program_line(project.name, *unseen);
-    return error_exit_code;
-  }
-  // Before anything of Qt's starts, while a refusal can still be one line.
+  if (std::optional<std::string> unseen = unseen_platform_problem(first_platform_named()))
+    return unseen;
   bound_thread_stacks();
-  if (const std::optional<std::string> problem = start_limits_problem()) {
-    write_program_line(project.name, *problem);
-    return error_exit_code;
-  }
-  StartupWatch watch(project.name);
-  // Before Qt starts: Qt and the libraries it loads may ask for the bus from
-  // any thread once it runs.
+  return start_limits_problem();
+}
+
+// Asks the session bus before Qt starts, as Qt and the libraries it loads
+// may ask for the bus from any thread once it runs, and leaves out a bus
+// that does not answer, saying so in one line.
+void leave_out_a_silent_session_bus(std::string_view program_name) {
   switch (ask_session_bus(session_bus_answer_limit)) {
     case SessionBus::answers:
-      break;
+      return;
     case SessionBus::silent:
       without_session_bus();
-      write_program_line(project.name,
+      write_program_line(program_name,
                          "сеансовая шина D-Bus не отвечает, окно открывается без неё "
                          "(the session bus does not answer: the window opens without it, "
                          "unseen by screen readers)");
-      break;
+      return;
     case SessionBus::screen_readers_silent:
       without_session_bus();
-      write_program_line(project.name,
+      write_program_line(program_name,
                          "шина экранного диктора не отвечает, окно открывается без неё "
                          "(the screen readers' bus does not answer: the window opens without "
                          "it, unseen by screen readers)");
-      break;
+      return;
   }
-  const DisplayLines display = display_lines();
-  const StartupWatch::Stage display_stage{display.not_answering, display.unreachable,
-                                          display_answer_limit};
-  watch.enter(display_stage);
+}
 
-  // QApplication keeps argc and argv for as long as it lives, and takes its
-  // own options out of them.
-  QApplication application(argc, argv);
+// Gives the application the program's identity and icon. No display name is
+// set: X would add it to every window title. The icon is set once for every
+// window: the start-up window and each report have no icon of their own, and
+// so show the application's.
+void take_identity(const ProjectDescription& project) {
   QApplication::setApplicationName(from_utf8(project.name));
   QApplication::setApplicationVersion(from_utf8(project.version));
   QApplication::setDesktopFileName(from_utf8(project.desktop_file_name));
-  // No display name is set: X would add it to every window title.
-  // Set once for every window: the start-up window and each report have no
-  // icon of their own, and so show the application's.
   QApplication::setWindowIcon(icon_from_pictures(project.icon_pictures));
+}
 
-  // Qt's accessibility asks the screen readers' bus, through the session
-  // bus, whether a screen reader listens, when the window is first named.
-  watch.enter({"шина экранного диктора не отвечает (the screen readers' bus does not answer)",
-               display.unreachable, display_answer_limit});
-  static_cast<void>(QAccessible::isActive());
-  // Fontconfig reads its configuration and caches as Qt loads its font
-  // database, and the window's captions are measured in fonts it loads from
-  // their files: a configuration that includes a stalled file, or fonts on a
-  // stalled network mount, wait here.
-  watch.enter(
-      {"шрифты не загружаются (the fonts do not load: a font configuration or font file "
-       "does not answer)",
-       display.unreachable, display_answer_limit});
-  static_cast<void>(QFontDatabase::families());
+// Why nobody could see or read the start-up window, or nothing.
+std::optional<std::string> window_problem(const Form& window) {
+  if (std::optional<std::string> problem = fonts_problem(window)) return problem;
+  return screen_problem(window);
+}
+
+// Shows the window and runs the event loop until the window goes. The start
+// ends at the window's first frame, which first_frame tells the watch.
+int show_until_closed(Form& window, RunWatch& watch) {
+  const FirstFrame first_frame(window, watch);
+  window.show();
+  const std::unique_ptr<QAbstractNativeEventFilter> destruction_watch =
+      close_when_destroyed_by_others(window);
+  return QApplication::exec();
+}
+
+}  // namespace
+
+int run_program(const ProjectDescription& project, int argc, char** argv) {
+  terminating_program = project.name;
+  std::set_terminate(end_on_exception);
+  const CommandLine command_line =
+      read_command_line(argc, argv, std::string(project.name), std::string(project.version),
+                        std::string(project.summary));
+  if (command_line.answered) return answer(project.name, command_line);
+  if (const std::optional<std::string> refusal = refusal_before_qt(command_line)) {
+    write_program_line(project.name, *refusal);
+    return error_exit_code;
+  }
+
+  RunWatch watch(project.name);
+  leave_out_a_silent_session_bus(project.name);
+  const RunStages stages = run_stages(display_lines());
+  // QApplication keeps argc and argv for as long as it lives, and takes its
+  // own options out of them.
+  std::optional<QApplication> application;
+  {
+    auto stage = watch.stage(stages.display);
+    application.emplace(argc, argv);
+    take_identity(project);
+  }
+  {
+    auto stage = watch.stage(stages.screen_readers_bus);
+    static_cast<void>(QAccessible::isActive());
+  }
   const ErrorReporter reporter = message_box_reporter(from_utf8(project.title));
   const EventDelivery events(reporter);
   std::unique_ptr<Form> startup;
-  try {
-    startup = project.create_startup_form(QLocale::system(), events);
-  } catch (const RuntimeError& error) {
-    watch.finish();
-    reporter(error);
-    return error_exit_code;
+  {
+    auto stage = watch.stage(stages.fonts);
+    static_cast<void>(QFontDatabase::families());
+    try {
+      startup = project.create_startup_form(QLocale::system(), events);
+    } catch (const RuntimeError& error) {
+      // The report waits on the user, which no stage bounds.
+      watch.finish();
+      reporter(error);
+      return error_exit_code;
+    }
+    if (const std::optional<std::string> problem = window_problem(*startup))
+      return watch.refuse(*problem);
   }
-  if (const std::optional<std::string> problem = fonts_problem(*startup))
-    return watch.refuse(*problem);
-  if (const std::optional<std::string> problem = screen_problem(*startup))
-    return watch.refuse(*problem);
-
-  // Showing the window creates it on the display; the start is over when its
-  // first frame is on the screen.
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(display_answer_limit);
-  watch.enter({"окно не появилось на экране за " + std::to_string(seconds.count()) +
-                   " с (the window did not appear on the screen within " +
-                   std::to_string(seconds.count()) + " s)",
-               display.unreachable, display_answer_limit});
-  const FirstFrame first_frame(*startup, watch);
-  startup->show();
-  const std::unique_ptr<QAbstractNativeEventFilter> destruction_watch =
-      close_when_destroyed_by_others(*startup);
-  const int exit_code = QApplication::exec();
-  watch.watch_shut_down(exit_code);
+  int exit_code = 0;
+  {
+    auto stage = watch.stage(stages.first_frame);
+    exit_code = show_until_closed(*startup, watch);
+  }
+  watch.watch_shut_down(exit_code, stages.shut_down);
   return exit_code;
 }
 

@@ -1,32 +1,20 @@
 #pragma once
 
 #include <QLocale>
-#include <cstdint>
 #include <memory>
 #include <span>
 #include <string_view>
 
 #include "runtime/forms/event_delivery.h"
+#include "runtime/forms/exit_codes.h"
 #include "runtime/forms/form.h"
 
 namespace runtime::forms {
-
-// The exit code of a run that a run-time error ended, or that could not start.
-inline constexpr int error_exit_code = 1;
 
 // Makes the window a program opens with. locale is the user's, for the
 // window's own formatting; events runs its handlers and outlives it.
 using StartupFormFactory = std::unique_ptr<Form> (*)(const QLocale& locale,
                                                      const EventDelivery& events);
-
-// One size of a program's icon: its pixels row by row from the top, each
-// 0xAARRGGBB with the colour premultiplied by the alpha, width * height of
-// them.
-struct IconPicture {
-  int width;
-  int height;
-  const std::uint32_t* pixels;
-};
 
 // Everything run_program needs to know about a program. Texts are UTF-8.
 struct ProjectDescription {
@@ -41,8 +29,8 @@ struct ProjectDescription {
   // The id of the program's desktop entry, its file name without ".desktop",
   // by which a Wayland desktop finds the program's name and icon.
   std::string_view desktop_file_name;
-  // The window icon, one picture per size.
-  std::span<const IconPicture> icon_pictures;
+  // The window icon, one XPM picture per size, as an XPM file's array.
+  std::span<const char* const* const> icon_pictures;
   StartupFormFactory create_startup_form;
 };
 
