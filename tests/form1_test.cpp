@@ -161,7 +161,8 @@ TEST(Form1, ScreenReadersMeetAFrameWithTheControlsInsideAndAPressableButton) {
   ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
   // The press is an animated click, which ends on a timer.
   actions->doAction(QAccessibleActionInterface::pressAction());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return form.label("Label2").text() == usual_result_text; }, 30'000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return form.label("Label2").text() == usual_result_text; }, 30'000));
 }
 
 TEST(Form1, EveryCaptionFitsWholeWordsInTheFontUsed) {

@@ -205,8 +205,8 @@ std::optional<Frame> watch_wayland_log(const char* log_path, char** program_argu
   static const std::regex attach_to(R"(^wl_surface@(\d+)\.attach\(wl_buffer@)");
   static const std::regex commit_of(R"(^wl_surface@(\d+)\.commit\(\))");
   const auto since_start = [&](const std::smatch& line) {
-    const auto stamp = static_cast<std::uint32_t>(std::stoull(line[1]) * 1000 +
-                                                  std::stoull(line[2]));
+    const auto stamp =
+        static_cast<std::uint32_t>(std::stoull(line[1]) * 1000 + std::stoull(line[2]));
     return static_cast<double>(static_cast<std::uint32_t>(stamp - start_stamp)) / 1e3;
   };
 
