@@ -191,9 +191,9 @@ int main(int argc, char** argv) {
                                            : to_svg     ? svg_data(images[i])
                                                         : png_data(images[i]);
     if (!data) {
-      std::fprintf(stderr, "%s: %s cannot be written as %s\n", argv[0], argv[i + 2],
-                   to_icon_file ? "a 16-colour icon: it has colours outside the standard 16"
-                                : "a PNG");
+      std::fprintf(
+          stderr, "%s: %s cannot be written as %s\n", argv[0], argv[i + 2],
+          to_icon_file ? "a 16-colour icon: it has colours outside the standard 16" : "a PNG");
       return 1;
     }
     encoded.push_back(*data);

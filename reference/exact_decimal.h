@@ -49,9 +49,9 @@ class BigNatural {
   std::string digits() const {
     std::string text;
     text.reserve(limbs_.size() * 9);
-    for (auto limb = limbs_.rbegin(); limb != limbs_.rend(); ++limb) {
+    for (std::size_t limb = limbs_.size(); limb > 0; --limb) {
       char part[9];
-      std::uint32_t rest = *limb;
+      std::uint32_t rest = limbs_[limb - 1];
       for (std::size_t i = sizeof part; i > 0; --i) {
         part[i - 1] = static_cast<char>('0' + rest % 10);
         rest /= 10;

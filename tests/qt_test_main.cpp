@@ -125,8 +125,10 @@ void leave_the_callers_session() {
 void apply_scale_factor(int argc, char** argv) {
   constexpr std::string_view option = "--scale-factor=";
   for (int index = 1; index < argc; ++index)
-    if (const std::string_view argument = argv[index]; argument.starts_with(option))
-      qputenv("QT_SCALE_FACTOR", QByteArray(argument.substr(option.size()).data()));
+    if (const std::string_view argument = argv[index]; argument.starts_with(option)) {
+      const std::string_view factor = argument.substr(option.size());
+      qputenv("QT_SCALE_FACTOR", QByteArray(factor.data(), static_cast<qsizetype>(factor.size())));
+    }
 }
 
 }  // namespace

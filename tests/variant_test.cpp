@@ -96,9 +96,10 @@ TEST(VariantMultiply, WidensAtEachKindsLimitAndRaisesPastInt64) {
       {"double stays double", dbl(1.5), 2, gives(dbl(3.0))},
       {"an infinity stays infinite", dbl(-HUGE_VAL), 2, gives(dbl(-HUGE_VAL))},
   };
-  for (const auto& c : cases)
-    expect_outcome(
-        c.expected, [&] { return runtime::multiply(c.left, c.right); }, c.what);
+  for (const auto& c : cases) {
+    const auto multiply = [&] { return runtime::multiply(c.left, c.right); };
+    expect_outcome(c.expected, multiply, c.what);
+  }
 }
 
 TEST(VariantWideningPower, SquaresExactlyAndWidensAtEachKindsLimit) {
@@ -123,9 +124,10 @@ TEST(VariantWideningPower, SquaresExactlyAndWidensAtEachKindsLimit) {
       {"double square at its top", dbl(1e154), 2, gives(dbl(1e154 * 1e154))},
       {"double square past", dbl(1e155), 2, raises(ErrorKind::overflow)},
   };
-  for (const auto& c : cases)
-    expect_outcome(
-        c.expected, [&] { return runtime::widening_power(c.base, c.exponent); }, c.what);
+  for (const auto& c : cases) {
+    const auto power = [&] { return runtime::widening_power(c.base, c.exponent); };
+    expect_outcome(c.expected, power, c.what);
+  }
 }
 
 TEST(VariantDivide, RoundsAsDoublesDivideAndRaisesOnZeroAndOverflow) {
@@ -145,9 +147,10 @@ TEST(VariantDivide, RoundsAsDoublesDivideAndRaisesOnZeroAndOverflow) {
       {"large quotient still finite", dbl(1.0), dbl(1e-308), gives(dbl(one / 1e-308))},
       {"quotient past the top", dbl(1.0), dbl(smallest_subnormal), raises(ErrorKind::overflow)},
   };
-  for (const auto& c : cases)
-    expect_outcome(
-        c.expected, [&] { return runtime::divide(c.dividend, c.divisor); }, c.what);
+  for (const auto& c : cases) {
+    const auto divide = [&] { return runtime::divide(c.dividend, c.divisor); };
+    expect_outcome(c.expected, divide, c.what);
+  }
   runtime::clear_floating_point_flags();
 }
 

@@ -23,7 +23,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
+#include <signal.h>  // NOLINT(modernize-deprecated-headers): kill() is POSIX's, not <csignal>'s
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -205,8 +206,8 @@ std::optional<Frame> watch_wayland_log(const char* log_path, char** program_argu
   static const std::regex attach_to(R"(^wl_surface@(\d+)\.attach\(wl_buffer@)");
   static const std::regex commit_of(R"(^wl_surface@(\d+)\.commit\(\))");
   const auto since_start = [&](const std::smatch& line) {
-    const auto stamp = static_cast<std::uint32_t>(std::stoull(line[1]) * 1000 +
-                                                  std::stoull(line[2]));
+    const auto stamp =
+        static_cast<std::uint32_t>(std::stoull(line[1]) * 1000 + std::stoull(line[2]));
     return static_cast<double>(static_cast<std::uint32_t>(stamp - start_stamp)) / 1e3;
   };
 
@@ -259,9 +260,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   pid_t program = -1;
-  const std::optional<Frame> frame =
-      wayland_log != nullptr ? watch_wayland_log(wayland_log, program_arguments, program)
-                             : watch_x_display(program_arguments, program);
+  std::optional<Frame> frame;
+  try {
+    frame = wayland_log != nullptr ? watch_wayland_log(wayland_log, program_arguments, program)
+                                   : watch_x_display(program_arguments, program);
+  } catch (const std::exception& error) {
+    // A compositor's log that the watch cannot read, say.
+    std::fprintf(stderr, "first_frame: %s\n", error.what());
+    frame.reset();
+  }
   if (!frame) {
     if (program > 0) end_program(program);
     return 1;

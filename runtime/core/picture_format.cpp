@@ -124,7 +124,7 @@ std::string format_picture(double value, std::string_view picture,
       continue;
     }
     if (place == shape.integer_places) {
-      cursor = std::copy_n(integer.data(), integer_overflow, cursor);
+      cursor = std::copy_n(integer.begin(), integer_overflow, cursor);
     }
     --place;
     if (place < integer.size()) {

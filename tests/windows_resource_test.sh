@@ -1,0 +1,110 @@
+#!/bin/sh
+# The resource script that a Windows build compiles into the executable, as
+# this build configures it, compiled with Debian's MinGW windres: it must
+# hold the globe as one icon group of a 16- and a 32-pixel picture in
+# 4 bits (16 colours), each picture the one the group names, and a version
+# record of the project's version, in its fixed part and in its text.
+# Usage: windows_resource_test.sh RESOURCE-SCRIPT VERSION
+set -eu
+script=$1
+version=$2
+. "$(dirname "$0")/shell_test_support.sh"
+
+windres=x86_64-w64-mingw32-windres
+# winver.h, which the script includes, is MinGW's; windres preprocesses with
+# the machine's own cpp, as MinGW's gcc is not needed for a resource, given
+# the _WIN32 that MinGW's gcc would define and its headers ask for.
+headers=/usr/share/mingw-w64/include
+need_commands "$windres" cpp python3
+need mingw-w64-x86-64-dev test -r "$headers/winver.h"
+skip_if_missing
+
+"$windres" --preprocessor=cpp --preprocessor-arg=-xc --preprocessor-arg=-DRC_INVOKED \
+  --preprocessor-arg=-D_WIN32 \
+  -I"$headers" -i "$script" -O res -o "$work/resources.res" 2>"$work/err" || {
+  cat "$work/err" >&2
+  echo "FAIL: $windres cannot compile $script" >&2
+  exit 1
+}
+
+# The .res file is a run of resources, each a header (sizes, type, name, and
+# the rest, to a 4-byte boundary) and its data (to a 4-byte boundary).
+python3 - "$work/resources.res" "$version" <<'EOF'
+import re, struct, sys
+
+data = open(sys.argv[1], "rb").read()
+version = sys.argv[2]
+failures = []
+
+def name_at(offset):
+    if struct.unpack_from("<H", data, offset)[0] == 0xFFFF:
+        return struct.unpack_from("<H", data, offset + 2)[0], offset + 4
+    end = offset
+    while struct.unpack_from("<H", data, end)[0] != 0:
+        end += 2
+    return data[offset:end].decode("utf-16-le"), end + 2
+
+resources = {}
+offset = 0
+while offset < len(data):
+    data_size, header_size = struct.unpack_from("<II", data, offset)
+    kind, after = name_at(offset + 8)
+    name, _ = name_at(after)
+    start = offset + header_size
+    resources[(kind, name)] = data[start:start + data_size]
+    offset = (start + data_size + 3) & ~3
+
+RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
+groups = [key for key in resources if key[0] == RT_GROUP_ICON]
+if len(groups) != 1:
+    failures.append(f"{len(groups)} icon groups, where one is wanted")
+else:
+    group = resources[groups[0]]
+    reserved, kind, count = struct.unpack_from("<HHH", group, 0)
+    pictures = []
+    for i in range(count):
+        width, height, colours, _, planes, bits, size, icon_id = struct.unpack_from(
+            "<BBBBHHIH", group, 6 + 14 * i)
+        pictures.append((width, height, colours, bits))
+        icon = resources.get((RT_ICON, icon_id))
+        if icon is None:
+            failures.append(f"the group names picture {icon_id}, which is missing")
+            continue
+        # The picture is a device-independent bitmap: its header gives the
+        # width, twice the height (the colours, then the mask) and the bits.
+        header, dib_width, dib_height, _, dib_bits = struct.unpack_from("<IiiHH", icon, 0)
+        if (dib_width, dib_height, dib_bits) != (width, 2 * height, bits) or len(icon) != size:
+            failures.append(f"picture {icon_id} is {dib_width}x{dib_height // 2} in {dib_bits} "
+                            f"bits, {len(icon)} bytes, where the group says {width}x{height} "
+                            f"in {bits} bits, {size} bytes")
+    if sorted(pictures) != [(16, 16, 16, 4), (32, 32, 16, 4)]:
+        failures.append(f"the icon group holds (width, height, colours, bits) {pictures}, "
+                        "where a 16- and a 32-pixel picture in 16 colours are wanted")
+
+versions = [value for key, value in resources.items() if key[0] == RT_VERSION]
+if len(versions) != 1:
+    failures.append(f"{len(versions)} version records, where one is wanted")
+else:
+    record = versions[0]
+    # VS_VERSIONINFO: its key, then VS_FIXEDFILEINFO at a 4-byte boundary.
+    fixed = record.index("VS_VERSION_INFO\0".encode("utf-16-le")) + 32
+    fixed = (fixed + 3) & ~3
+    signature, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<6I", record, fixed)
+    major, minor = (int(part) for part in version.split("."))
+    wanted = ((major << 16) | minor, 0)
+    if signature != 0xFEEF04BD:
+        failures.append(f"the version record's fixed part has signature {signature:#x}")
+    elif (file_ms, file_ls) != wanted or (product_ms, product_ls) != wanted:
+        def dotted(ms, ls):
+            return f"{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}"
+        failures.append(f"the fixed version is {dotted(file_ms, file_ls)}, the product's "
+                        f"{dotted(product_ms, product_ls)}, where {major}.{minor}.0.0 is wanted")
+    text = record.decode("utf-16-le", errors="replace")
+    for key in ("FileVersion", "ProductVersion"):
+        if not re.search(f"{key}\0+{re.escape(version)}\0", text):
+            failures.append(f"the version record's {key} is not {version}")
+
+for failure in failures:
+    print("FAIL:", failure, file=sys.stderr)
+sys.exit(1 if failures else 0)
+EOF
