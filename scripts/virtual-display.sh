@@ -115,3 +115,19 @@ wait_for_change() {
 pixels_differ() {
   [ "$(window_pixels "$1" "$2" | cksum)" != "$3" ]
 }
+
+# Prints the checksum of window_pixels for a rectangle of a window once it
+# has settled: the same in two reads a tenth of a second apart, within ten
+# seconds. A busy program may send a change in more than one frame, and the
+# first read that differs can be of a frame on the way.
+settled_pixels() {
+  settled_last=$(window_pixels "$1" "$2" | cksum)
+  retry 100 0.1 pixels_settled "$@" || return 1
+  echo "$settled_last"
+}
+pixels_settled() {
+  settled_now=$(window_pixels "$1" "$2" | cksum)
+  [ "$settled_now" = "$settled_last" ] && return 0
+  settled_last=$settled_now
+  return 1
+}

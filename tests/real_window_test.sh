@@ -53,10 +53,10 @@ icons=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | so
 
 wait_for_pixel "$window" 2 2 "128 0 128" || die "the window never showed its purple background"
 label=97x41+96+40
-before=$(window_pixels "$window" "$label" | cksum)
+before=$(settled_pixels "$window" "$label") || die "the result label never settled before the click"
 xdotool mousemove --window "$window" 256 56 click 1
 wait_for_change "$window" "$label" "$before" || die "the result label did not change after the click"
-after=$(window_pixels "$window" "$label" | cksum)
+after=$(settled_pixels "$window" "$label") || die "the result label never settled after the click
 if [ "$clicks" -gt 1 ]; then
   xdotool click --repeat "$((clicks - 1))" --delay 1 1
   # A round trip to the server after the clicks: the program has them all
