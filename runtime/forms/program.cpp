@@ -25,6 +25,7 @@
 
 #include "runtime/forms/command_line.h"
 #include "runtime/forms/display.h"
+#include "runtime/forms/font_preload.h"
 #include "runtime/forms/qt_text.h"
 #include "runtime/forms/screen_limits.h"
 #include "runtime/forms/start_limits.h"
@@ -306,6 +307,7 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
                          "it, unseen by screen readers)");
       break;
   }
+  FontPreload font_preload;
   const DisplayLines display = display_lines();
   const StartupWatch::Stage display_stage{display.not_answering, display.unreachable,
                                           display_answer_limit};
@@ -335,6 +337,7 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
       {"шрифты не загружаются (the fonts do not load: a font configuration or font file "
        "does not answer)",
        display.unreachable, display_answer_limit});
+  font_preload.wait();
   static_cast<void>(QFontDatabase::families());
   const ErrorReporter reporter = message_box_reporter(from_utf8(project.title));
   const EventDelivery events(reporter);
