@@ -22,7 +22,8 @@ class FontPreload {
   FontPreload& operator=(const FontPreload&) = delete;
   ~FontPreload();
 
-  // Waits until the configuration is loaded.
+  // Waits until the configuration is loaded: where a configuration file or a
+  // font stalls, this stalls as Qt's own first call would.
   void wait();
 
  private:
