@@ -54,10 +54,11 @@ struct StartNeeds {
   // GTK theme; below 16 the process does not even reach main.
   std::uint64_t stack_kib;
   // Threads started, and processes started under the same user: Qt's X event
-  // reader and D-Bus threads, GLib's workers, the start-up watch, and the
-  // dbus-launch that Qt starts where there is no session bus. Most measured:
-  // 4 threads beside the main one, with the GTK theme on Debian 13, and
-  // dbus-launch with its bus.
+  // reader and D-Bus threads, GLib's workers, the start-up watch, the font
+  // preload while Qt connects (font_preload.h), and the dbus-launch that Qt
+  // starts where there is no session bus. Most measured: 4 threads beside the
+  // main one, with the GTK theme on Debian 13, and dbus-launch with its bus,
+  // before the preload; it adds one at the most.
   int threads;
 };
 
