@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string_view>
 #include <thread>
 
 namespace runtime::forms {
@@ -13,11 +14,15 @@ namespace runtime::forms {
 // fontconfig reads both, and Qt's setting of the same locale then changes
 // nothing under the thread. A start that a desktop announces goes without
 // it, as Qt and GTK take the announcement out of the environment while they
-// connect; so does one whose thread cannot start, and one on a system whose
-// Qt does not use fontconfig.
+// connect; so does one whose thread cannot start, one on a platform other
+// than X's and Wayland's, whose font database may not read fontconfig (Qt's
+// minimal platform does not), and one on a system whose Qt does not use
+// fontconfig.
 class FontPreload {
  public:
-  FontPreload();
+  // platform: the first that QT_QPA_PLATFORM names, empty where it names
+  // none and Qt chooses the session's.
+  explicit FontPreload(std::string_view platform);
   FontPreload(const FontPreload&) = delete;
   FontPreload& operator=(const FontPreload&) = delete;
   ~FontPreload();

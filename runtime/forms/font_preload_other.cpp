@@ -2,7 +2,8 @@
 
 namespace runtime::forms {
 
-FontPreload::FontPreload() = default;
+FontPreload::FontPreload(std::string_view /*platform*/) {
+}
 
 FontPreload::~FontPreload() = default;
 

@@ -8,7 +8,8 @@
 
 namespace runtime::forms {
 
-FontPreload::FontPreload() {
+FontPreload::FontPreload(std::string_view platform) {
+  if (!platform.empty() && platform != "xcb" && !platform.starts_with("wayland")) return;
   // Startup notification on X, and its successor on Wayland.
   if (std::getenv("DESKTOP_STARTUP_ID") != nullptr ||
       std::getenv("XDG_ACTIVATION_TOKEN") != nullptr)

@@ -307,7 +307,7 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
                          "it, unseen by screen readers)");
       break;
   }
-  FontPreload font_preload;
+  FontPreload font_preload(first_platform_named());
   const DisplayLines display = display_lines();
   const StartupWatch::Stage display_stage{display.not_answering, display.unreachable,
                                           display_answer_limit};
