@@ -27,6 +27,7 @@
 
 #include "runtime/forms/command_line.h"
 #include "runtime/forms/display.h"
+#include "runtime/forms/font_preload.h"
 #include "runtime/forms/program_line.h"
 #include "runtime/forms/qt_text.h"
 #include "runtime/forms/run_watch.h"
@@ -393,6 +394,7 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
   RunWatch watch(project.name);
   leave_out_a_silent_session_bus(project.name);
   const RunStages stages = run_stages(display_lines());
+  FontPreload font_preload(first_platform_named());
   // QApplication keeps argc and argv for as long as it lives, and takes its
   // own options out of them.
   std::optional<QApplication> application;
@@ -410,6 +412,7 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
   std::unique_ptr<Form> startup;
   {
     auto stage = watch.stage(stages.fonts);
+    font_preload.wait();
     static_cast<void>(QFontDatabase::families());
     try {
       startup = project.create_startup_form(QLocale::system(), events);

@@ -54,10 +54,11 @@ struct StartNeeds {
   // GTK theme; below 16 the process does not even reach main.
   std::uint64_t stack_kib;
   // Threads started, and processes started under the same user: Qt's X event
-  // reader and D-Bus threads, GLib's workers, the run's watch, and the
-  // dbus-launch that Qt starts where there is no session bus. Most measured:
-  // 4 threads beside the main one, with the GTK theme on Debian 13, and
-  // dbus-launch with its bus.
+  // reader and D-Bus threads, GLib's workers, the run's watch, the font
+  // preload while Qt connects (font_preload.h), and the dbus-launch that Qt
+  // starts where there is no session bus. Most measured: 4 threads beside the
+  // main one, with the GTK theme on Debian 13, and dbus-launch with its bus,
+  // before the preload; it adds one at the most.
   int threads;
 };
 
@@ -155,6 +156,23 @@ int free_threads(int wanted) {
   return static_cast<int>(started.size());
 }
 
+// Whether the limit on a user's processes leaves wanted more threads without
+// a trial: where it is unlimited, or higher by wanted than the count of every
+// process and thread on the machine, which /proc/loadavg gives as its fourth
+// field ("running/total") and which the user's own count cannot exceed.
+// Starting the trial threads takes about a millisecond, a fortieth of the
+// start, which this saves wherever the machine is far from the limit.
+bool threads_plainly_free(int wanted) {
+  const std::optional<rlim_t> limit = soft_limit(RLIMIT_NPROC);
+  if (!limit) return true;
+  std::FILE* load = std::fopen("/proc/loadavg", "re");
+  if (load == nullptr) return false;
+  unsigned long long total = 0;
+  const bool read = std::fscanf(load, "%*s %*s %*s %*u/%llu", &total) == 1;
+  std::fclose(load);
+  return read && total + static_cast<unsigned long long>(wanted) <= *limit;
+}
+
 std::string number(std::uint64_t value) {
   return std::to_string(value);
 }
@@ -198,6 +216,7 @@ std::optional<std::string> start_limits_problem() {
     }
   }
 
+  if (threads_plainly_free(start_needs.threads)) return std::nullopt;
   const int threads = free_threads(start_needs.threads);
   if (threads < start_needs.threads) {
     const std::uint64_t needed = soft_limit(RLIMIT_NPROC).value_or(0) +
