@@ -56,7 +56,7 @@ label=97x41+96+40
 before=$(settled_pixels "$window" "$label") || die "the result label never settled before the click"
 xdotool mousemove --window "$window" 256 56 click 1
 wait_for_change "$window" "$label" "$before" || die "the result label did not change after the click"
-after=$(settled_pixels "$window" "$label") || die "the result label never settled after the click
+after=$(settled_pixels "$window" "$label") || die "the result label never settled after the click"
 if [ "$clicks" -gt 1 ]; then
   xdotool click --repeat "$((clicks - 1))" --delay 1 1
   # A round trip to the server after the clicks: the program has them all
