@@ -76,7 +76,7 @@ std::string wayland_display() {
 }
 
 std::optional<std::string> wayland_socket_path() {
-  const std::string display = wayland_display();
+  std::string display = wayland_display();
   if (display.front() == '/') return display;
   const std::string_view runtime_directory = environment("XDG_RUNTIME_DIR");
   if (runtime_directory.empty()) return std::nullopt;

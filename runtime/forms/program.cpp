@@ -75,8 +75,10 @@ std::optional<std::string> fonts_problem(const Form& window) {
 // once the limits are checked, but the system can take back what they
 // promised, as when other processes of the user start threads meanwhile.
 std::string exception_line(const std::exception_ptr& exception) {
+  const std::string unexpected = "непредвиденная ошибка (unexpected error)";
+  if (!exception) return unexpected;
   try {
-    if (exception) std::rethrow_exception(exception);
+    std::rethrow_exception(exception);
   } catch (const std::bad_alloc&) {
     return "не хватает памяти (out of memory)";
   } catch (const std::system_error& error) {
@@ -86,8 +88,8 @@ std::string exception_line(const std::exception_ptr& exception) {
   } catch (const std::exception& error) {
     return "непредвиденная ошибка (unexpected error: " + std::string(error.what()) + ")";
   } catch (...) {
+    return unexpected;
   }
-  return "непредвиденная ошибка (unexpected error)";
 }
 
 // The program's name, for the line that ends a run an exception ended,
