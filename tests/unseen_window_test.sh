@@ -79,6 +79,21 @@ refused 30 "with QT_SCALE_FACTOR=-1 the window's scale is -1, at which" QT_SCALE
 refused 30 "with QT_FONT_DPI=1000 the window, 3250×1219 pixels, is larger than the screen" \
   QT_FONT_DPI=1000
 
+# heading_rows WINDOW: the heading's rows with a pixel unlike its
+# background, the corner clear of its caption.
+heading_rows() {
+  window_pixels "$1" 81x41+8+40 | od -An -v -tu1 -w3 | awk '
+    { x = (NR - 1) % 81; y = int((NR - 1) / 81) }
+    NR == 81 * 41 { background = $0 }
+    { pixel[x, y] = $0 }
+    END {
+      for (y = 0; y < 41; ++y)
+        for (x = 0; x < 81; ++x)
+          if (pixel[x, y] != background) { count++; break }
+      print count + 0
+    }'
+}
+
 # QT_FONT_DPI=10 makes Qt's 9 points one pixel, and the window fits: it
 # opens, with a heading whose ink covers at least as many pixel rows as the
 # smallest readable size has, where a one-pixel font leaves one or two.
@@ -92,18 +107,14 @@ if [ -z "$window" ]; then
 else
   wait_for_pixel "$window" 2 2 "128 0 128" || record_failure "QT_FONT_DPI=10: never painted"
   shown=$(milliseconds_since "$started")
-  # The heading's rows with a pixel unlike its background, the corner clear
-  # of its caption.
-  rows=$(window_pixels "$window" 81x41+8+40 | od -An -v -tu1 -w3 | awk '
-    { x = (NR - 1) % 81; y = int((NR - 1) / 81) }
-    NR == 81 * 41 { background = $0 }
-    { pixel[x, y] = $0 }
-    END {
-      for (y = 0; y < 41; ++y)
-        for (x = 0; x < 81; ++x)
-          if (pixel[x, y] != background) { count++; break }
-      print count + 0
-    }')
+  # The X server shows the window's background as soon as it maps, which
+  # may be before the program's first frame: the heading is read until it
+  # shows its readable size, ten seconds at the most.
+  tries=100
+  while rows=$(heading_rows "$window") && [ "$rows" -lt 6 ] && [ "$tries" -gt 0 ]; do
+    tries=$((tries - 1))
+    sleep 0.1
+  done
   if [ "$rows" -ge 6 ] && [ ! -s "$work/err" ]; then
     echo "ok: QT_FONT_DPI=10: the window opens in $shown ms, its heading's ink $rows pixel rows high"
   else
