@@ -75,8 +75,8 @@ std::optional<std::string> fonts_problem(const Form& window) {
 // once the limits are checked, but the system can take back what they
 // promised, as when other processes of the user start threads meanwhile.
 std::string exception_line(const std::exception_ptr& exception) {
-  const std::string unexpected = "непредвиденная ошибка (unexpected error)";
-  if (!exception) return unexpected;
+  constexpr std::string_view unexpected = "непредвиденная ошибка (unexpected error)";
+  if (!exception) return std::string(unexpected);
   try {
     std::rethrow_exception(exception);
   } catch (const std::bad_alloc&) {
@@ -88,7 +88,7 @@ std::string exception_line(const std::exception_ptr& exception) {
   } catch (const std::exception& error) {
     return "непредвиденная ошибка (unexpected error: " + std::string(error.what()) + ")";
   } catch (...) {
-    return unexpected;
+    return std::string(unexpected);
   }
 }
 
