@@ -93,6 +93,17 @@ wait_for_window() {
   timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1
 }
 
+# Waits until a window is gone from the display, ten seconds at the most: the
+# server destroys a client's windows as it reads the client's end, which may
+# come after the client's process has been waited for, and a window of the
+# same name from the next start must not be taken for it.
+wait_for_window_gone() {
+  retry 100 0.1 window_gone "$1"
+}
+window_gone() {
+  ! xdotool getwindowname "$1" >/dev/null 2>&1
+}
+
 # Prints the raw RGB pixels of a rectangle WIDTHxHEIGHT+LEFT+TOP of a window.
 window_pixels() {
   import -window "$1" png:- | convert png:- -crop "$2" +repage rgb:-

@@ -133,11 +133,17 @@ window_after_start() {
     cat "$work/$name.err" >&2
   else
     wait_for_pixel "$window" 2 2 "128 0 128" || record_failure "$name: the window was never painted"
+    # The server may show the window's background before its first frame.
+    settled_pixels "$window" 312x117+0+0 >/dev/null ||
+      record_failure "$name: the window's pixels never settled"
     window_pixels "$window" 312x117+0+0 >"$work/$name.rgb"
   fi
   kill "$program_pid" 2>/dev/null || true
   wait "$program_pid" 2>/dev/null || true
   program_pid=""
+  if [ -n "$window" ]; then
+    wait_for_window_gone "$window" || record_failure "$name: the window stayed after the program ended"
+  fi
 }
 
 window_after_start system

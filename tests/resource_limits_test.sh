@@ -26,7 +26,7 @@ probe=$2
 sanitized=$3
 . "$(dirname "$0")/shell_test_support.sh"
 . "$(dirname "$0")/../scripts/virtual-display.sh"
-need_commands Xvfb prlimit setpriv fc-cat
+need_commands Xvfb xdotool import convert prlimit setpriv fc-cat
 skip_if_missing
 
 program_pid=""
@@ -141,6 +141,9 @@ window() {
   kill "$program_pid" 2>/dev/null || true
   wait "$program_pid" 2>/dev/null || true
   program_pid=""
+  if [ -n "$form" ]; then
+    wait_for_window_gone "$form" || record_failure "ulimit $1: the window stayed after the program ended"
+  fi
 }
 
 # needed PATTERN: the value that the last refusal's line names.
