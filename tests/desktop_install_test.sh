@@ -274,7 +274,7 @@ ldd "$program" | grep 'not found' >&2 && record_failure "the executable lacks li
 readelf --dynamic "$program" | grep -E 'RPATH|RUNPATH' >&2 &&
   record_failure "the executable has its own library search path"
 status=0
-"$program" >"$work/run-output" 2>&1 || status=$?
+env -u DISPLAY -u WAYLAND_DISPLAY "$program" >"$work/run-output" 2>&1 || status=$?
 if [ "$status" -ne 1 ] || ! grep -q '^series-sum: ' "$work/run-output"; then
   record_failure "the installed executable ended with $status: $(cat "$work/run-output")"
 fi
