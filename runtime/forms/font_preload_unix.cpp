@@ -18,7 +18,8 @@ FontPreload::FontPreload(std::string_view platform) {
   try {
     thread_ = std::thread([] { FcInit(); });
   } catch (const std::system_error&) {
-    // Qt loads the configuration itself.
+    // Qt loads the configuration itself, at its first use.
+    return;
   }
 }
 
