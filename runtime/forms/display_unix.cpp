@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "runtime/forms/display.h"
+#include "runtime/forms/platform_names.h"
 
 namespace runtime::forms {
 namespace {
@@ -32,32 +32,14 @@ std::string_view environment(const char* name) {
 
 // The platforms Qt will try, in order. This mirrors QGuiApplication's
 // choice in createPlatformIntegration, as Qt 6.4 and 6.8 make it: the names
-// in QT_QPA_PLATFORM (or -platform, which run_program has put there), or
-// else Wayland where WAYLAND_DISPLAY is set or XDG_SESSION_TYPE is
-// "wayland", then xcb where DISPLAY is set. It is a prediction because the
-// line must name the display before Qt is given the chance to hang on it;
-// once Qt runs, the program reads the platform Qt chose instead
-// (QGuiApplication::platformName, as display_lost_line does).
+// in QT_QPA_PLATFORM (platforms_named), or else Wayland where WAYLAND_DISPLAY
+// is set or XDG_SESSION_TYPE is "wayland", then xcb where DISPLAY is set. It is a prediction
+// because the line must name the display before Qt is given the chance to hang on it; once Qt runs,
+// the program reads the platform Qt chose instead (QGuiApplication::platformName, as
+// display_lost_line does).
 std::vector<std::string> platforms_qt_would_try() {
   std::vector<std::string> platforms;
-  const std::string_view chosen = environment("QT_QPA_PLATFORM");
-  if (!chosen.empty()) {
-    // "name:option:option;name2": the names, in order, without their options.
-    // As Qt 6.4 and 6.8 read it, empty parts do not count and case does not
-    // matter: ":xcb" and "XCB" name xcb, and ":" and ";" name nothing.
-    std::string_view rest = chosen;
-    while (!rest.empty()) {
-      std::string_view entry = rest.substr(0, rest.find(';'));
-      rest.remove_prefix(std::min(rest.size(), entry.size() + 1));
-      entry.remove_prefix(std::min(entry.size(), entry.find_first_not_of(':')));
-      std::string name(entry.substr(0, entry.find(':')));
-      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char character) {
-        return static_cast<char>(std::tolower(character));
-      });
-      if (!name.empty()) platforms.push_back(std::move(name));
-    }
-    return platforms;
-  }
+  if (!environment("QT_QPA_PLATFORM").empty()) return platforms_named();
   if (!environment("WAYLAND_DISPLAY").empty() || environment("XDG_SESSION_TYPE") == "wayland")
     platforms.emplace_back("wayland");
   if (!environment("DISPLAY").empty()) platforms.emplace_back("xcb");

@@ -11,8 +11,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -28,6 +26,7 @@
 #include "runtime/forms/command_line.h"
 #include "runtime/forms/display.h"
 #include "runtime/forms/font_preload.h"
+#include "runtime/forms/platform_names.h"
 #include "runtime/forms/program_line.h"
 #include "runtime/forms/qt_text.h"
 #include "runtime/forms/run_watch.h"
@@ -166,22 +165,12 @@ std::optional<std::string> unseen_platform_problem(std::string_view platform) {
   return std::nullopt;
 }
 
-// The platform that Qt tries first, the first that QT_QPA_PLATFORM names
-// ("name:option,option;name2"), or nothing when it names none. This mirrors
-// how Qt 6.4 and 6.8 read the variable (QGuiApplication's
-// createPlatformIntegration): parts between semicolons, the name before the
-// first colon, empty parts passed over, in lower case. It is a prediction
-// only to spare loading such a platform: once Qt has chosen one, the start
-// is judged by the name Qt gives (screen_problem).
+// The platform that Qt tries first where QT_QPA_PLATFORM names one, or
+// nothing. It is a prediction only to spare loading such a platform: once Qt
+// has chosen one, the start is judged by the name Qt gives (screen_problem).
 std::string first_platform_named() {
-  const char* chosen = std::getenv("QT_QPA_PLATFORM");
-  if (chosen == nullptr) return {};
-  std::string_view entries = chosen;
-  entries.remove_prefix(std::min(entries.size(), entries.find_first_not_of(":;")));
-  std::string name(entries.substr(0, entries.find_first_of(":;")));
-  for (char& character : name)
-    character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
-  return name;
+  std::vector<std::string> platforms = platforms_named();
+  return platforms.empty() ? std::string() : std::move(platforms.front());
 }
 
 // Why nobody could see or read the window on the screen it opens on, or
