@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QImage>
-#include <QLocale>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
@@ -19,6 +18,8 @@
 #include "runtime/core/variant.h"
 #include "runtime/forms/event_delivery.h"
 #include "runtime/forms/program.h"
+#include "runtime/forms/qt/event_loop.h"
+#include "runtime/forms/qt/form.h"
 #include "series/term_index.h"
 #include "tests/form1_test_support.h"
 #include "tests/qt_test_support.h"
@@ -32,13 +33,13 @@ using runtime::ErrorKind;
 using runtime::forms::EventDelivery;
 using window::Form1;
 
-void click(Form1& form) {
+void click(runtime::forms::qt::Form& form) {
   QTest::mouseClick(&form.button("Command1"), Qt::LeftButton);
 }
 
 TEST(Form1, ControlsSitWhereTheDesignPutThem) {
   ReportedErrors errors;
-  Form1 form(QLocale::c(), errors.events());
+  QtForm1<> form(errors.events());
   click(form);
   const QImage image = form.grab().toImage();
   const QPalette desktop = QApplication::palette();
@@ -71,17 +72,19 @@ TEST(Form1, ControlsSitWhereTheDesignPutThem) {
   }
 }
 
-TEST(Form1, AClickShowsTheSumWithTheLocaleDecimalSeparator) {
+TEST(Form1, AClickShowsTheSumWithTheGivenDecimalSeparator) {
   const struct {
-    QLocale locale;
+    const char* separator;
     QString expected;
   } cases[] = {
-      {QLocale::c(), usual_result_text},
-      {QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("-00,77611   7")},
+      {".", usual_result_text},
+      {",", QStringLiteral("-00,77611   7")},
+      // No locale has it: the separator is the one given, not the machine's.
+      {"?", QStringLiteral("-00?77611   7")},
   };
   for (const auto& each : cases) {
     ReportedErrors errors;
-    Form1 form(each.locale, errors.events());
+    QtForm1<> form(errors.events(), each.separator);
     EXPECT_EQ(form.label("Label2").text(), "") << "nothing is computed before a click";
     click(form);
     EXPECT_EQ(form.label("Label2").text(), each.expected);
@@ -93,7 +96,7 @@ TEST(Form1, AClickShowsTheSumWithTheLocaleDecimalSeparator) {
 
 TEST(Form1, FaultFlagsLeftByTheToolkitDoNotFailTheSum) {
   ReportedErrors errors;
-  Form1 form(QLocale::c(), errors.events());
+  QtForm1<> form(errors.events());
   std::feraiseexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
   click(form);
   EXPECT_EQ(form.label("Label2").text(), usual_result_text);
@@ -107,7 +110,7 @@ TEST(Form1, TheButtonHasTheFocusAndAnswersSpaceAndEnter) {
   } keys[] = {{Qt::Key_Space, "Space"}, {Qt::Key_Return, "Return"}, {Qt::Key_Enter, "Enter"}};
   for (const auto& each : keys) {
     ReportedErrors errors;
-    Form1 form(QLocale::c(), errors.events());
+    QtForm1<> form(errors.events());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QPushButton& button = form.button("Command1");
@@ -127,7 +130,7 @@ QString accessible_name(QObject& object) {
 
 TEST(Form1, ScreenReadersReadTheCaptionsAndTheResult) {
   ReportedErrors errors;
-  Form1 form(QLocale::c(), errors.events());
+  QtForm1<> form(errors.events());
   EXPECT_EQ(accessible_name(form), "Form1");
   EXPECT_EQ(accessible_name(form.label("Label1")), "Сумма бесконечного ряда");
   EXPECT_EQ(accessible_name(form.button("Command1")), "Вычислить");
@@ -140,7 +143,7 @@ TEST(Form1, ScreenReadersReadTheCaptionsAndTheResult) {
 // client role of a plain widget.
 TEST(Form1, ScreenReadersMeetAFrameWithTheControlsInsideAndAPressableButton) {
   ReportedErrors errors;
-  Form1 form(QLocale::c(), errors.events());
+  QtForm1<> form(errors.events());
   QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
   EXPECT_EQ(window->role(), QAccessible::Window);
   EXPECT_EQ(window->text(QAccessible::Name), "Form1");
@@ -191,7 +194,7 @@ TEST(Form1, EveryCaptionFitsWholeWordsInTheFontUsed) {
   for (const auto& each : cases) {
     QApplication::setFont(each.font);
     ReportedErrors errors;
-    Form1 form(QLocale::c(), errors.events());
+    QtForm1<> form(errors.events());
     click(form);
     QApplication::setFont(application_font);
 
@@ -232,11 +235,11 @@ runtime::Variant overflowing_f(window::Form1&, const series::TermIndex&) {
 
 TEST(Form1, AFailingSumIsReportedAndEndsTheRun) {
   ReportedErrors errors;
-  Form1WithFaultyF form(errors.events());
+  QtForm1<Form1WithFaultyF> form(errors.events());
   click(form);
   ASSERT_EQ(form.label("Label2").text(), usual_result_text);
 
-  form.go_wrong_from(1, overflowing_f);
+  form.code.go_wrong_from(1, overflowing_f);
   const int exit_code = run_event_loop([&] { click(form); });
   EXPECT_NE(exit_code, 0);
   EXPECT_EQ(form.label("Label2").text(), usual_result_text) << "the result label keeps its caption";
@@ -245,10 +248,11 @@ TEST(Form1, AFailingSumIsReportedAndEndsTheRun) {
 }
 
 TEST(Form1, TheDefaultReportIsAModalMessageBox) {
-  const QString title = QStringLiteral("Сумма бесконечного ряда");
-  const EventDelivery events(runtime::forms::message_box_reporter(title));
-  Form1WithFaultyF form(events);
-  form.go_wrong_from(1, overflowing_f);
+  const char* const title = "Сумма бесконечного ряда";
+  const EventDelivery events(runtime::forms::qt::message_box_reporter(title),
+                             runtime::forms::qt::exit_event_loop);
+  QtForm1<Form1WithFaultyF> form(events);
+  form.code.go_wrong_from(1, overflowing_f);
   form.show();
 
   const ReportCloser user;
@@ -256,7 +260,7 @@ TEST(Form1, TheDefaultReportIsAModalMessageBox) {
   EXPECT_NE(exit_code, 0);
   ASSERT_EQ(user.reports().size(), 1u);
   const ReportCloser::Report& shown = user.reports().front();
-  EXPECT_EQ(shown.title, title);
+  EXPECT_EQ(shown.title, QString::fromUtf8(title));
   EXPECT_TRUE(shown.text.contains("6")) << shown.text.toStdString();
   EXPECT_TRUE(shown.text.contains("Переполнение")) << shown.text.toStdString();
   EXPECT_EQ(form.label("Label2").text(), "");

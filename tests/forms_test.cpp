@@ -9,19 +9,19 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <algorithm>
-#include <cfenv>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "runtime/core/error.h"
-#include "runtime/core/fp_flags.h"
 #include "runtime/forms/colour.h"
 #include "runtime/forms/design.h"
 #include "runtime/forms/event_delivery.h"
-#include "runtime/forms/form.h"
-#include "runtime/forms/program.h"
+#include "runtime/forms/exit_codes.h"
+#include "runtime/forms/qt/colour.h"
+#include "runtime/forms/qt/event_loop.h"
+#include "runtime/forms/qt/form.h"
 #include "runtime/forms/screen_limits.h"
 #include "tests/qt_test_support.h"
 #include "tests/test_support.h"
@@ -30,15 +30,15 @@ namespace {
 
 using runtime::ErrorKind;
 using runtime::RuntimeError;
-using runtime::forms::Button;
 using runtime::forms::Colour;
 using runtime::forms::ControlDesign;
 using runtime::forms::ControlKind;
 using runtime::forms::EventDelivery;
-using runtime::forms::Form;
-using runtime::forms::Label;
 using runtime::forms::SystemColour;
 using runtime::forms::WindowDesign;
+using runtime::forms::qt::Button;
+using runtime::forms::qt::Form;
+using runtime::forms::qt::Label;
 
 TEST(Colour, ResolvesAgainstTheDesktopPalette) {
   QPalette desktop;
@@ -61,38 +61,8 @@ TEST(Colour, ResolvesAgainstTheDesktopPalette) {
       {Colour::rgb(255, 128, 128), QPalette::Window, QColor(255, 128, 128)},
   };
   for (const auto& each : cases)
-    EXPECT_EQ(each.colour.resolve(desktop, each.standard_role), each.expected)
+    EXPECT_EQ(runtime::forms::qt::resolve(each.colour, desktop, each.standard_role), each.expected)
         << each.expected.name().toStdString();
-}
-
-TEST(Colour, StandardTextStaysReadableOnAFixedBackground) {
-  const QColor pink(255, 128, 128);
-  const QColor navy(0, 0, 128);
-  const struct {
-    QColor palette_text;
-    QColor background;
-    QColor expected;
-  } cases[] = {
-      {QColor(0, 0, 0), pink, QColor(0, 0, 0)},              // a light scheme: kept
-      {QColor(255, 255, 255), pink, QColor(0, 0, 0)},        // a dark scheme: black reads better
-      {QColor(210, 210, 210), navy, QColor(210, 210, 210)},  // readable enough: kept
-      {QColor(60, 60, 60), navy, QColor(255, 255, 255)},     // too dark on navy: white
-  };
-  for (const auto& each : cases) {
-    const QColor text = runtime::forms::readable_text_colour(each.palette_text, each.background);
-    EXPECT_EQ(text, each.expected)
-        << each.palette_text.name().toStdString() << " on " << each.background.name().toStdString();
-    EXPECT_GE(runtime::forms::contrast_ratio(text, each.background), 4.5);
-  }
-}
-
-TEST(Twips, BecomeTheNearestDeviceIndependentPixel) {
-  const struct {
-    int twips;
-    int pixels;
-  } cases[] = {{4680, 312}, {1755, 117}, {7, 0}, {8, 1}, {22, 1}, {23, 2}, {-7, 0}, {-8, -1}};
-  for (const auto& each : cases)
-    EXPECT_EQ(runtime::forms::pixels_from_twips(each.twips), each.pixels) << each.twips;
 }
 
 // A window of the layer's own, unlike any program's: a label and two buttons.
@@ -138,7 +108,8 @@ constexpr WindowDesign sample_design{
     .controls = sample_controls,
 };
 
-const EventDelivery ignoring_errors{[](const RuntimeError&) {}};
+const EventDelivery ignoring_errors{[](const RuntimeError&) {},
+                                    runtime::forms::qt::exit_event_loop};
 
 TEST(Form, AMissingControlRaisesCallFailedNamingIt) {
   Form form(sample_design, ignoring_errors);
@@ -401,7 +372,7 @@ TEST(Button, TheFaceShowsItsColourInEveryStyle) {
   for (const QString& style_name : QStyleFactory::keys()) {
     const std::unique_ptr<QStyle> style(QStyleFactory::create(style_name));
     for (const char* name : {"First", "Later"}) {
-      runtime::forms::Button& button = form.button(name);
+      Button& button = form.button(name);
       button.setStyle(style.get());
       const QColor face = button.palette().color(QPalette::Button);
       const std::string context = style_name.toStdString() + " " + name;
@@ -419,7 +390,7 @@ TEST(Button, PressedAndFocusedLookDifferent) {
   Form form(sample_design, ignoring_errors);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-  runtime::forms::Button& button = form.button("First");
+  Button& button = form.button("First");
   ASSERT_TRUE(button.hasFocus());
   const QImage focused = button.grab().toImage();
   button.setDown(true);
@@ -434,20 +405,15 @@ TEST(Button, PressedAndFocusedLookDifferent) {
   const QColor text = button.palette().color(QPalette::ButtonText);
   const QColor face = button.palette().color(QPalette::Button);
   EXPECT_TRUE(shows_colour(plain, plain.rect(), text, face));
-  EXPECT_GE(runtime::forms::contrast_ratio(text, face), 4.5);
+  EXPECT_GE(runtime::forms::contrast_ratio(runtime::forms::qt::rgb_of(text),
+                                           runtime::forms::qt::rgb_of(face)),
+            4.5);
 }
 
-TEST(EventDelivery, AHandlerStartsWithTheFaultFlagsClear) {
-  const EventDelivery events(ignoring_errors);
-  std::feraiseexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
-  bool fault_pending = true;
-  events.deliver([&] { fault_pending = runtime::floating_point_fault_pending(); });
-  EXPECT_FALSE(fault_pending);
-}
-
-TEST(EventDelivery, AnEscapingErrorIsReportedAndEndsTheRun) {
+TEST(EventDelivery, AnEscapingErrorIsReportedAndEndsQtsEventLoop) {
   std::optional<RuntimeError> reported;
-  const EventDelivery events([&](const RuntimeError& error) { reported = error; });
+  const EventDelivery events([&](const RuntimeError& error) { reported = error; },
+                             runtime::forms::qt::exit_event_loop);
   const int exit_code = run_event_loop(
       [&] { events.deliver([] { runtime::raise_error(ErrorKind::division_by_zero, "Here"); }); });
   EXPECT_EQ(exit_code, runtime::forms::error_exit_code);

@@ -7,14 +7,15 @@
 #include <string_view>
 #include <variant>
 
-#include "runtime/forms/button.h"
 #include "runtime/forms/design.h"
 #include "runtime/forms/event_delivery.h"
-#include "runtime/forms/label.h"
+#include "runtime/forms/form.h"
+#include "runtime/forms/qt/button.h"
+#include "runtime/forms/qt/label.h"
 
-namespace runtime::forms {
+namespace runtime::forms::qt {
 
-// A top-level window made from its design values: the window's own and one
+// The Qt backend's window, a top-level window made from its design values: the window's own and one
 // row per control. The window keeps the platform's frame and may be resized;
 // its controls stay where the design put them.
 //
@@ -29,12 +30,15 @@ namespace runtime::forms {
 //
 // The controls that can take the focus follow the tab indices of the design,
 // and the first of them has the focus when the window opens.
-class Form : public QWidget {
+class Form : public QWidget, public forms::Form {
  public:
   // events runs the handlers given to on_click and must outlive the window.
   // A design that gives two controls one name raises call_failed, with the
   // name as the source.
   Form(const WindowDesign& design, const EventDelivery& events);
+
+  void set_label_caption(std::string_view label_name, std::string_view caption) override;
+  void on_click(std::string_view button_name, std::function<void()> handler) override;
 
   // The named control. A window without a control of that name and kind
   // raises call_failed, with the name as the source.
@@ -51,11 +55,6 @@ class Form : public QWidget {
   // past their controls' edges.
   bool captions_fit() const;
 
- protected:
-  // Has handler run, through the event delivery, on each click of the named
-  // button, whether by the mouse or the keyboard.
-  void on_click(std::string_view button_name, std::function<void()> handler);
-
  private:
   using Control = std::variant<Label*, Button*>;
 
@@ -68,4 +67,4 @@ class Form : public QWidget {
   std::map<std::string, Control, std::less<>> controls_;
 };
 
-}  // namespace runtime::forms
+}  // namespace runtime::forms::qt
