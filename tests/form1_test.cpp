@@ -12,7 +12,11 @@
 #include <cfenv>
 #include <cstddef>
 #include <iterator>
+#include <map>
 #include <span>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "runtime/core/error.h"
 #include "runtime/core/variant.h"
@@ -266,8 +270,46 @@ TEST(Form1, TheDefaultReportIsAModalMessageBox) {
   EXPECT_EQ(form.label("Label2").text(), "");
 }
 
-// The icon is made by Qt's own XPM reader from the pictures as drawn: one of
-// 32 and one of 16 pixels, each read whole, pixel for pixel the picture.
+// A picture as its XPM text states it, read by the test itself: the header
+// "width height colours characters-per-pixel", one line per colour ("k c
+// #000000", or "None" for a clear pixel), then one line per row. Each pixel
+// is its ARGB value, 0 where clear.
+struct XpmPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<QRgb> pixels;
+};
+
+XpmPicture read_xpm(const char* const* lines) {
+  XpmPicture picture;
+  int colours = 0;
+  int characters = 0;
+  std::istringstream(lines[0]) >> picture.width >> picture.height >> colours >> characters;
+  std::map<std::string, QRgb> colour_of;
+  for (int index = 1; index <= colours; ++index) {
+    const std::string line = lines[index];
+    const std::string key = line.substr(0, static_cast<std::size_t>(characters));
+    std::istringstream rest(line.substr(key.size()));
+    std::string kind;
+    std::string value;
+    rest >> kind >> value;
+    colour_of[key] = value == "None" ? QRgb{0}
+                                     : qRgb(std::stoi(value.substr(1, 2), nullptr, 16),
+                                            std::stoi(value.substr(3, 2), nullptr, 16),
+                                            std::stoi(value.substr(5, 2), nullptr, 16));
+  }
+  for (int row = 0; row < picture.height; ++row) {
+    const std::string line = lines[1 + colours + row];
+    for (int column = 0; column < picture.width; ++column)
+      picture.pixels.push_back(colour_of.at(line.substr(
+          static_cast<std::size_t>(column * characters), static_cast<std::size_t>(characters))));
+  }
+  return picture;
+}
+
+// The icon is made by Qt's XPM reader from the pictures as drawn: one of 32
+// and one of 16 pixels, each read whole, pixel for pixel what the XPM text
+// says, which the test reads on its own.
 TEST(Project, TheIconPicturesAreTheXpmPictures) {
   const struct {
     const char* const* drawn;
@@ -276,11 +318,21 @@ TEST(Project, TheIconPicturesAreTheXpmPictures) {
   const std::span<const char* const* const> pictures = window::project().icon_pictures;
   ASSERT_EQ(pictures.size(), std::size(expected));
   for (std::size_t i = 0; i < pictures.size(); ++i) {
-    const QImage found = QPixmap(pictures[i]).toImage();
-    EXPECT_EQ(found.size(), QSize(expected[i].size, expected[i].size)) << "picture " << i;
-    EXPECT_EQ(found.convertToFormat(QImage::Format_ARGB32),
-              QImage(expected[i].drawn).convertToFormat(QImage::Format_ARGB32))
-        << "picture " << i << ", " << expected[i].size << " pixels wide";
+    SCOPED_TRACE(testing::Message() << "picture " << i << ", " << expected[i].size << " pixels");
+    const XpmPicture drawn = read_xpm(expected[i].drawn);
+    ASSERT_EQ(drawn.width, expected[i].size);
+    ASSERT_EQ(drawn.height, expected[i].size);
+    const QImage found = QPixmap(pictures[i]).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(found.size(), QSize(drawn.width, drawn.height));
+    int differing = 0;
+    for (int y = 0; y < drawn.height; ++y)
+      for (int x = 0; x < drawn.width; ++x) {
+        const QRgb pixel = found.pixel(x, y);
+        const QRgb pixel_or_clear = qAlpha(pixel) == 0 ? QRgb{0} : pixel;
+        if (pixel_or_clear != drawn.pixels[static_cast<std::size_t>(y * drawn.width + x)])
+          ++differing;
+      }
+    EXPECT_EQ(differing, 0);
   }
 }
 

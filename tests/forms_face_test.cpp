@@ -25,8 +25,7 @@
 namespace runtime::forms {
 
 void PrintTo(const Rgb& colour, std::ostream* out) {
-  *out << "rgb(" << int{colour.red} << ", " << int{colour.green} << ", " << int{colour.blue}
-       << ")";
+  *out << "rgb(" << int{colour.red} << ", " << int{colour.green} << ", " << int{colour.blue} << ")";
 }
 
 }  // namespace runtime::forms
@@ -71,10 +70,10 @@ TEST(Colour, StandardTextStaysReadableOnAFixedBackground) {
     Rgb background;
     Rgb expected;
   } cases[] = {
-      {black, pink, black},                          // a light scheme: kept
-      {white, pink, black},                          // a dark scheme: black reads better
+      {black, pink, black},                            // a light scheme: kept
+      {white, pink, black},                            // a dark scheme: black reads better
       {Rgb{210, 210, 210}, navy, Rgb{210, 210, 210}},  // readable enough: kept
-      {Rgb{60, 60, 60}, navy, white},                // too dark on navy: white
+      {Rgb{60, 60, 60}, navy, white},                  // too dark on navy: white
   };
   for (const auto& each : cases) {
     const Rgb text = runtime::forms::readable_text_colour(each.scheme_text, each.background);
@@ -132,13 +131,12 @@ TEST(Twips, BecomeTheNearestDeviceIndependentPixel) {
 struct RecordedDelivery {
   std::vector<std::string> happened;
   std::optional<RuntimeError> reported;
-  EventDelivery events{[this](const RuntimeError& error) {
-                         happened.push_back("report");
-                         reported = error;
-                       },
-                       [this](int exit_code) {
-                         happened.push_back("end with " + std::to_string(exit_code));
-                       }};
+  EventDelivery events{
+      [this](const RuntimeError& error) {
+        happened.push_back("report");
+        reported = error;
+      },
+      [this](int exit_code) { happened.push_back("end with " + std::to_string(exit_code)); }};
 };
 
 TEST(EventDelivery, AHandlerStartsWithTheFaultFlagsClear) {
@@ -153,8 +151,9 @@ TEST(EventDelivery, AHandlerStartsWithTheFaultFlagsClear) {
 TEST(EventDelivery, AnEscapingErrorIsReportedAndThenEndsTheRun) {
   RecordedDelivery delivery;
   delivery.events.deliver([] { runtime::raise_error(ErrorKind::division_by_zero, "Here"); });
-  EXPECT_EQ(delivery.happened, (std::vector<std::string>{
-                                   "report", "end with " + std::to_string(runtime::forms::error_exit_code)}));
+  EXPECT_EQ(delivery.happened,
+            (std::vector<std::string>{
+                "report", "end with " + std::to_string(runtime::forms::error_exit_code)}));
   ASSERT_TRUE(delivery.reported.has_value());
   EXPECT_EQ(delivery.reported->kind(), ErrorKind::division_by_zero);
   EXPECT_EQ(delivery.reported->source(), "Here");

@@ -9,6 +9,7 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -175,20 +176,17 @@ TEST(Form, FocusFollowsTheTabIndicesAndSkipsLabels) {
   EXPECT_EQ(QApplication::focusWidget(), &form.button("First"));
 }
 
-// Whether a caption lies inside its area in the font metrics give: the
-// laid-out text, and the ink of each word.
-bool fits_in(const QFontMetrics& metrics, const QString& caption, const QRect& area, int flags) {
-  if (!area.contains(metrics.boundingRect(area, flags, caption))) return false;
-  const QStringList words = caption.split(u' ', Qt::SkipEmptyParts);
-  return std::all_of(words.begin(), words.end(), [&](const QString& word) {
-    return metrics.boundingRect(word).width() <= area.width();
-  });
-}
-
 // The captions share the largest pixel size, up to the application's, at
 // which each of them fits, as trying every size down from the application's
 // finds it: a size worked out from fewer measurements must come to the same,
 // whether a word's width decides it or the lines a caption wraps into.
+//
+// Here a caption fits where its ink, drawn in its control's layout with
+// nothing to clip it, lies inside its area: measured pixels, not the font
+// metrics the form fits by. The form keeps each line's whole height, its
+// descent included, which the ink of a last line need not reach: it may take
+// one pixel less than the largest size whose ink fits, never more, and
+// exactly the application's size wherever even a pixel more would fit.
 TEST(Form, CaptionsTakeTheLargestSizeAtWhichTheyAllFit) {
   const QFont application_font = QApplication::font();
   for (const char* caption : {"Summing indefinitely", "Some words wrapped over lines"}) {
@@ -227,6 +225,9 @@ TEST(Form, CaptionsTakeTheLargestSizeAtWhichTheyAllFit) {
     WindowDesign design = sample_design;
     design.controls = controls;
     for (const char* family : {"DejaVu Sans", "DejaVu Serif"}) {
+      // Whether all captions fit, by pixel size: every form of the family
+      // lays them out in the same areas.
+      std::map<int, bool> fit_at;
       for (int given = 7; given <= 40; ++given) {
         QFont font(family);
         font.setPixelSize(given);
@@ -235,23 +236,34 @@ TEST(Form, CaptionsTakeTheLargestSizeAtWhichTheyAllFit) {
         QApplication::setFont(application_font);
 
         const auto all_fit = [&](int size) {
+          const auto [known, measured] = fit_at.try_emplace(size, false);
+          if (!measured) return known->second;
           font.setPixelSize(size);
-          const QFontMetrics metrics(font, &form);
+          const auto whole = [&](const QString& caption, const QRect& area, int flags) {
+            return area.contains(unclipped_ink(font, caption, area, flags));
+          };
           const auto label_fits = [&](const char* name) {
             const QLabel& label = form.label(name);
-            return fits_in(metrics, label.text(), Label::caption_area(label.size()),
-                           Label::caption_flags);
+            return whole(label.text(), Label::caption_area(label.size()), Label::caption_flags);
           };
           const QPushButton& button = form.button("Press");
-          return label_fits("Tight") && label_fits("Single") &&
-                 fits_in(metrics, button.text(), Button::caption_area(button.size()),
-                         Button::caption_flags);
+          known->second =
+              label_fits("Tight") && label_fits("Single") &&
+              whole(button.text(), Button::caption_area(button.size()), Button::caption_flags);
+          return known->second;
         };
-        int expected = given;
-        while (expected > 6 && !all_fit(expected))
-          --expected;
-        EXPECT_EQ(QFontInfo(form.label("Single").font()).pixelSize(), expected)
-            << "\"" << caption << "\" in " << family << " at " << given << " pixels";
+        int largest = given;
+        while (largest > 6 && !all_fit(largest))
+          --largest;
+        const int used = QFontInfo(form.label("Single").font()).pixelSize();
+        SCOPED_TRACE(testing::Message()
+                     << "\"" << caption << "\" in " << family << " at " << given << " pixels");
+        EXPECT_TRUE(all_fit(used)) << used << " pixels";
+        EXPECT_LE(used, largest);
+        EXPECT_GE(used, largest - 1);
+        if (all_fit(given) && all_fit(given + 1)) {
+          EXPECT_EQ(used, given);
+        }
       }
     }
   }
