@@ -11,7 +11,7 @@
 namespace window {
 namespace {
 
-// The pictures as drawn, which Qt reads as the icon is made; the packaging
+// The pictures as drawn, which the Qt backend reads as the icon is made; the packaging
 // exports the same files.
 constexpr const char* const* icon_pictures[] = {globe_32_xpm, globe_16_xpm};
 

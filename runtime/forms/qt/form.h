@@ -15,9 +15,10 @@
 
 namespace runtime::forms::qt {
 
-// The Qt backend's window, a top-level window made from its design values: the window's own and one
-// row per control. The window keeps the platform's frame and may be resized;
-// its controls stay where the design put them.
+// The Qt backend's window (form.h): a top-level window made from its design
+// values, the window's own and one row per control. The window keeps the
+// platform's frame and may be resized; its controls stay where the design
+// put them.
 //
 // Every caption shares one font: the application's, at the largest pixel size
 // (no larger than the application's) at which each caption fits inside its
