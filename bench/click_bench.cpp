@@ -5,11 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QLocale>
 #include <QPushButton>
 
 #include "runtime/core/error.h"
 #include "runtime/forms/event_delivery.h"
+#include "runtime/forms/qt/event_loop.h"
+#include "runtime/forms/qt/form.h"
 #include "window/form1.h"
 
 namespace {
@@ -17,8 +18,10 @@ namespace {
 // A shown Form1 whose run-time errors are counted rather than reported.
 struct ShownForm1 {
   int errors = 0;
-  runtime::forms::EventDelivery events{[this](const runtime::RuntimeError&) { ++errors; }};
-  window::Form1 form{QLocale::c(), events};
+  runtime::forms::EventDelivery events{[this](const runtime::RuntimeError&) { ++errors; },
+                                       runtime::forms::qt::exit_event_loop};
+  runtime::forms::qt::Form form{window::Form1::design(), events};
+  window::Form1 code{form, "."};
   ShownForm1() { form.show(); }
 };
 
@@ -37,7 +40,7 @@ BENCHMARK(BM_Click);
 void BM_ClickOnAnEmptyLabel(benchmark::State& state) {
   ShownForm1 shown;
   QPushButton& button = shown.form.button("Command1");
-  runtime::forms::Label& label = shown.form.label("Label2");
+  runtime::forms::qt::Label& label = shown.form.label("Label2");
   for (auto _ : state) {
     label.set_caption("");
     button.click();

@@ -6,7 +6,7 @@
 # The program as its main starts it, with a hook that uses the window once it
 # is shown and writes what it found, for the tests to compare.
 add_executable(desktop_probe ${PROJECT_SOURCE_DIR}/window/main.cpp desktop_probe.cpp)
-target_link_libraries(desktop_probe PRIVATE window Qt6::Test project_options)
+target_link_libraries(desktop_probe PRIVATE window ${forms_backend} Qt6::Test project_options)
 
 set(desktop_entry ${PROJECT_BINARY_DIR}/packaging/${SERIES_SUM_APP_ID}.desktop)
 

@@ -14,7 +14,8 @@
 #include "runtime/core/error.h"
 #include "runtime/core/variant.h"
 #include "runtime/forms/event_delivery.h"
-#include "runtime/forms/program.h"
+#include "runtime/forms/exit_codes.h"
+#include "runtime/forms/qt/event_loop.h"
 #include "series/term_index.h"
 #include "tests/form1_test_support.h"
 #include "tests/qt_test_support.h"
@@ -134,7 +135,7 @@ TEST(FaultMatrix, EveryRunTimeErrorEndsTheRunWithOneReportAndTheResultKept) {
       {.what = "f asks its window for a control it does not have",
        .f =
            [](Form1& form, const TermIndex& n) {
-             form.label("NoSuchControl");
+             form.form().set_label_caption("NoSuchControl", "");
              return form.Form1::f(n);
            },
        .last_call = first_faulty_term,
@@ -144,18 +145,18 @@ TEST(FaultMatrix, EveryRunTimeErrorEndsTheRunWithOneReportAndTheResultKept) {
        .source = "NoSuchControl"},
   };
 
-  const QString title = QStringLiteral("Сумма бесконечного ряда");
-  const runtime::forms::ErrorReporter message_box = runtime::forms::message_box_reporter(title);
+  const runtime::forms::ErrorReporter message_box =
+      runtime::forms::qt::message_box_reporter("Сумма бесконечного ряда");
   for (const Fault& fault : faults) {
     SCOPED_TRACE(fault.what);
     const ReportedErrors reported(message_box);
-    Form1WithFaultyF form(reported.events());
+    QtForm1<Form1WithFaultyF> form(reported.events());
     form.show();
     QPushButton& button = form.button("Command1");
     QTest::mouseClick(&button, Qt::LeftButton);
     ASSERT_EQ(form.label("Label2").text(), usual_result_text);
 
-    form.go_wrong_from(first_faulty_term, fault.f);
+    form.code.go_wrong_from(first_faulty_term, fault.f);
     const ReportCloser user;
     const int exit_code = run_event_loop([&] { QTest::mouseClick(&button, Qt::LeftButton); });
 
@@ -176,7 +177,7 @@ TEST(FaultMatrix, EveryRunTimeErrorEndsTheRunWithOneReportAndTheResultKept) {
     EXPECT_EQ(form.label("Label2").text(), usual_result_text);
     std::vector<std::int16_t> expected_calls(static_cast<std::size_t>(fault.last_call));
     std::iota(expected_calls.begin(), expected_calls.end(), std::int16_t{1});
-    EXPECT_EQ(form.calls(), expected_calls);
+    EXPECT_EQ(form.code.calls(), expected_calls);
   }
 }
 

@@ -6,19 +6,24 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QImage>
-#include <QLocale>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <cfenv>
 #include <cstddef>
 #include <iterator>
+#include <map>
 #include <span>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "runtime/core/error.h"
 #include "runtime/core/variant.h"
 #include "runtime/forms/event_delivery.h"
 #include "runtime/forms/program.h"
+#include "runtime/forms/qt/event_loop.h"
+#include "runtime/forms/qt/form.h"
 #include "series/term_index.h"
 #include "tests/form1_test_support.h"
 #include "tests/qt_test_support.h"
@@ -32,13 +37,13 @@ using runtime::ErrorKind;
 using runtime::forms::EventDelivery;
 using window::Form1;
 
-void click(Form1& form) {
+void click(runtime::forms::qt::Form& form) {
   QTest::mouseClick(&form.button("Command1"), Qt::LeftButton);
 }
 
 TEST(Form1, ControlsSitWhereTheDesignPutThem) {
   ReportedErrors errors;
-  Form1 form(QLocale::c(), errors.events());
+  QtForm1<> form(errors.events());
   click(form);
   const QImage image = form.grab().toImage();
   const QPalette desktop = QApplication::palette();
@@ -71,17 +76,19 @@ TEST(Form1, ControlsSitWhereTheDesignPutThem) {
   }
 }
 
-TEST(Form1, AClickShowsTheSumWithTheLocaleDecimalSeparator) {
+TEST(Form1, AClickShowsTheSumWithTheGivenDecimalSeparator) {
   const struct {
-    QLocale locale;
+    const char* separator;
     QString expected;
   } cases[] = {
-      {QLocale::c(), usual_result_text},
-      {QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("-00,77611   7")},
+      {".", usual_result_text},
+      {",", QStringLiteral("-00,77611   7")},
+      // No locale has it: the separator is the one given, not the machine's.
+      {"?", QStringLiteral("-00?77611   7")},
   };
   for (const auto& each : cases) {
     ReportedErrors errors;
-    Form1 form(each.locale, errors.events());
+    QtForm1<> form(errors.events(), each.separator);
     EXPECT_EQ(form.label("Label2").text(), "") << "nothing is computed before a click";
     click(form);
     EXPECT_EQ(form.label("Label2").text(), each.expected);
@@ -93,7 +100,7 @@ TEST(Form1, AClickShowsTheSumWithTheLocaleDecimalSeparator) {
 
 TEST(Form1, FaultFlagsLeftByTheToolkitDoNotFailTheSum) {
   ReportedErrors errors;
-  Form1 form(QLocale::c(), errors.events());
+  QtForm1<> form(errors.events());
   std::feraiseexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
   click(form);
   EXPECT_EQ(form.label("Label2").text(), usual_result_text);
@@ -107,7 +114,7 @@ TEST(Form1, TheButtonHasTheFocusAndAnswersSpaceAndEnter) {
   } keys[] = {{Qt::Key_Space, "Space"}, {Qt::Key_Return, "Return"}, {Qt::Key_Enter, "Enter"}};
   for (const auto& each : keys) {
     ReportedErrors errors;
-    Form1 form(QLocale::c(), errors.events());
+    QtForm1<> form(errors.events());
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QPushButton& button = form.button("Command1");
@@ -127,7 +134,7 @@ QString accessible_name(QObject& object) {
 
 TEST(Form1, ScreenReadersReadTheCaptionsAndTheResult) {
   ReportedErrors errors;
-  Form1 form(QLocale::c(), errors.events());
+  QtForm1<> form(errors.events());
   EXPECT_EQ(accessible_name(form), "Form1");
   EXPECT_EQ(accessible_name(form.label("Label1")), "Сумма бесконечного ряда");
   EXPECT_EQ(accessible_name(form.button("Command1")), "Вычислить");
@@ -140,7 +147,7 @@ TEST(Form1, ScreenReadersReadTheCaptionsAndTheResult) {
 // client role of a plain widget.
 TEST(Form1, ScreenReadersMeetAFrameWithTheControlsInsideAndAPressableButton) {
   ReportedErrors errors;
-  Form1 form(QLocale::c(), errors.events());
+  QtForm1<> form(errors.events());
   QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
   EXPECT_EQ(window->role(), QAccessible::Window);
   EXPECT_EQ(window->text(QAccessible::Name), "Form1");
@@ -191,7 +198,7 @@ TEST(Form1, EveryCaptionFitsWholeWordsInTheFontUsed) {
   for (const auto& each : cases) {
     QApplication::setFont(each.font);
     ReportedErrors errors;
-    Form1 form(QLocale::c(), errors.events());
+    QtForm1<> form(errors.events());
     click(form);
     QApplication::setFont(application_font);
 
@@ -232,11 +239,11 @@ runtime::Variant overflowing_f(window::Form1&, const series::TermIndex&) {
 
 TEST(Form1, AFailingSumIsReportedAndEndsTheRun) {
   ReportedErrors errors;
-  Form1WithFaultyF form(errors.events());
+  QtForm1<Form1WithFaultyF> form(errors.events());
   click(form);
   ASSERT_EQ(form.label("Label2").text(), usual_result_text);
 
-  form.go_wrong_from(1, overflowing_f);
+  form.code.go_wrong_from(1, overflowing_f);
   const int exit_code = run_event_loop([&] { click(form); });
   EXPECT_NE(exit_code, 0);
   EXPECT_EQ(form.label("Label2").text(), usual_result_text) << "the result label keeps its caption";
@@ -245,10 +252,11 @@ TEST(Form1, AFailingSumIsReportedAndEndsTheRun) {
 }
 
 TEST(Form1, TheDefaultReportIsAModalMessageBox) {
-  const QString title = QStringLiteral("Сумма бесконечного ряда");
-  const EventDelivery events(runtime::forms::message_box_reporter(title));
-  Form1WithFaultyF form(events);
-  form.go_wrong_from(1, overflowing_f);
+  const char* const title = "Сумма бесконечного ряда";
+  const EventDelivery events(runtime::forms::qt::message_box_reporter(title),
+                             runtime::forms::qt::exit_event_loop);
+  QtForm1<Form1WithFaultyF> form(events);
+  form.code.go_wrong_from(1, overflowing_f);
   form.show();
 
   const ReportCloser user;
@@ -256,14 +264,52 @@ TEST(Form1, TheDefaultReportIsAModalMessageBox) {
   EXPECT_NE(exit_code, 0);
   ASSERT_EQ(user.reports().size(), 1u);
   const ReportCloser::Report& shown = user.reports().front();
-  EXPECT_EQ(shown.title, title);
+  EXPECT_EQ(shown.title, QString::fromUtf8(title));
   EXPECT_TRUE(shown.text.contains("6")) << shown.text.toStdString();
   EXPECT_TRUE(shown.text.contains("Переполнение")) << shown.text.toStdString();
   EXPECT_EQ(form.label("Label2").text(), "");
 }
 
-// The icon is made by Qt's own XPM reader from the pictures as drawn: one of
-// 32 and one of 16 pixels, each read whole, pixel for pixel the picture.
+// A picture as its XPM text states it, read by the test itself: the header
+// "width height colours characters-per-pixel", one line per colour ("k c
+// #000000", or "None" for a clear pixel), then one line per row. Each pixel
+// is its ARGB value, 0 where clear.
+struct XpmPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<QRgb> pixels;
+};
+
+XpmPicture read_xpm(const char* const* lines) {
+  XpmPicture picture;
+  int colours = 0;
+  int characters = 0;
+  std::istringstream(lines[0]) >> picture.width >> picture.height >> colours >> characters;
+  std::map<std::string, QRgb> colour_of;
+  for (int index = 1; index <= colours; ++index) {
+    const std::string line = lines[index];
+    const std::string key = line.substr(0, static_cast<std::size_t>(characters));
+    std::istringstream rest(line.substr(key.size()));
+    std::string kind;
+    std::string value;
+    rest >> kind >> value;
+    colour_of[key] = value == "None" ? QRgb{0}
+                                     : qRgb(std::stoi(value.substr(1, 2), nullptr, 16),
+                                            std::stoi(value.substr(3, 2), nullptr, 16),
+                                            std::stoi(value.substr(5, 2), nullptr, 16));
+  }
+  for (int row = 0; row < picture.height; ++row) {
+    const std::string line = lines[1 + colours + row];
+    for (int column = 0; column < picture.width; ++column)
+      picture.pixels.push_back(colour_of.at(line.substr(
+          static_cast<std::size_t>(column * characters), static_cast<std::size_t>(characters))));
+  }
+  return picture;
+}
+
+// The icon is made by Qt's XPM reader from the pictures as drawn: one of 32
+// and one of 16 pixels, each read whole, pixel for pixel what the XPM text
+// says, which the test reads on its own.
 TEST(Project, TheIconPicturesAreTheXpmPictures) {
   const struct {
     const char* const* drawn;
@@ -272,11 +318,21 @@ TEST(Project, TheIconPicturesAreTheXpmPictures) {
   const std::span<const char* const* const> pictures = window::project().icon_pictures;
   ASSERT_EQ(pictures.size(), std::size(expected));
   for (std::size_t i = 0; i < pictures.size(); ++i) {
-    const QImage found = QPixmap(pictures[i]).toImage();
-    EXPECT_EQ(found.size(), QSize(expected[i].size, expected[i].size)) << "picture " << i;
-    EXPECT_EQ(found.convertToFormat(QImage::Format_ARGB32),
-              QImage(expected[i].drawn).convertToFormat(QImage::Format_ARGB32))
-        << "picture " << i << ", " << expected[i].size << " pixels wide";
+    SCOPED_TRACE(testing::Message() << "picture " << i << ", " << expected[i].size << " pixels");
+    const XpmPicture drawn = read_xpm(expected[i].drawn);
+    ASSERT_EQ(drawn.width, expected[i].size);
+    ASSERT_EQ(drawn.height, expected[i].size);
+    const QImage found = QPixmap(pictures[i]).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(found.size(), QSize(drawn.width, drawn.height));
+    int differing = 0;
+    for (int y = 0; y < drawn.height; ++y)
+      for (int x = 0; x < drawn.width; ++x) {
+        const QRgb pixel = found.pixel(x, y);
+        const QRgb pixel_or_clear = qAlpha(pixel) == 0 ? QRgb{0} : pixel;
+        if (pixel_or_clear != drawn.pixels[static_cast<std::size_t>(y * drawn.width + x)])
+          ++differing;
+      }
+    EXPECT_EQ(differing, 0);
   }
 }
 

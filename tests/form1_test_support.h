@@ -1,17 +1,19 @@
 #pragma once
 
 // What the tests of the program's window share: the result its label shows,
-// and a Form1 whose f can be made to go wrong.
+// Form1 on the Qt backend, and a Form1 whose f can be made to go wrong.
 
-#include <QLocale>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "runtime/core/variant.h"
 #include "runtime/forms/event_delivery.h"
+#include "runtime/forms/form.h"
+#include "runtime/forms/qt/form.h"
 #include "series/term_index.h"
 #include "tests/test_support.h"
 #include "window/form1.h"
@@ -20,16 +22,29 @@
 inline const QString usual_result_text = QString::fromUtf8(
     test_support::usual_result.data(), static_cast<qsizetype>(test_support::usual_result.size()));
 
+// Form1 as run_program makes it on the Qt backend: the window drawn from
+// Form1's design, with the code behind it, Form1 or a test's own, which
+// writes its result with decimal_separator.
+template <typename Code = window::Form1>
+class QtForm1 : public runtime::forms::qt::Form {
+ public:
+  explicit QtForm1(const runtime::forms::EventDelivery& events,
+                   std::string_view decimal_separator = ".")
+      : Form(window::Form1::design(), events), code(*this, decimal_separator) {}
+
+  Code code;
+};
+
 // What a misbehaving f does in place of n!, given the window it belongs to.
 using FaultyF = std::function<runtime::Variant(window::Form1& form, const series::TermIndex& n)>;
 
-// Form1, in the C locale, whose f works as the program's own until a chosen
-// term and then behaves as it is told. It records every index it is called
-// with, so a test can tell where the summation stopped calling it.
+// Form1 whose f works as the program's own until a chosen term and then
+// behaves as it is told. It records every index it is called with, so a test
+// can tell where the summation stopped calling it.
 class Form1WithFaultyF : public window::Form1 {
  public:
-  explicit Form1WithFaultyF(const runtime::forms::EventDelivery& events)
-      : Form1(QLocale::c(), events) {}
+  Form1WithFaultyF(runtime::forms::Form& form, std::string_view decimal_separator)
+      : Form1(form, decimal_separator) {}
 
   void go_wrong_from(std::int16_t term, FaultyF faulty) {
     faulty_from_ = term;

@@ -9,19 +9,20 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <algorithm>
-#include <cfenv>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "runtime/core/error.h"
-#include "runtime/core/fp_flags.h"
 #include "runtime/forms/colour.h"
 #include "runtime/forms/design.h"
 #include "runtime/forms/event_delivery.h"
-#include "runtime/forms/form.h"
-#include "runtime/forms/program.h"
+#include "runtime/forms/exit_codes.h"
+#include "runtime/forms/qt/colour.h"
+#include "runtime/forms/qt/event_loop.h"
+#include "runtime/forms/qt/form.h"
 #include "runtime/forms/screen_limits.h"
 #include "tests/qt_test_support.h"
 #include "tests/test_support.h"
@@ -30,15 +31,15 @@ namespace {
 
 using runtime::ErrorKind;
 using runtime::RuntimeError;
-using runtime::forms::Button;
 using runtime::forms::Colour;
 using runtime::forms::ControlDesign;
 using runtime::forms::ControlKind;
 using runtime::forms::EventDelivery;
-using runtime::forms::Form;
-using runtime::forms::Label;
 using runtime::forms::SystemColour;
 using runtime::forms::WindowDesign;
+using runtime::forms::qt::Button;
+using runtime::forms::qt::Form;
+using runtime::forms::qt::Label;
 
 TEST(Colour, ResolvesAgainstTheDesktopPalette) {
   QPalette desktop;
@@ -61,38 +62,8 @@ TEST(Colour, ResolvesAgainstTheDesktopPalette) {
       {Colour::rgb(255, 128, 128), QPalette::Window, QColor(255, 128, 128)},
   };
   for (const auto& each : cases)
-    EXPECT_EQ(each.colour.resolve(desktop, each.standard_role), each.expected)
+    EXPECT_EQ(runtime::forms::qt::resolve(each.colour, desktop, each.standard_role), each.expected)
         << each.expected.name().toStdString();
-}
-
-TEST(Colour, StandardTextStaysReadableOnAFixedBackground) {
-  const QColor pink(255, 128, 128);
-  const QColor navy(0, 0, 128);
-  const struct {
-    QColor palette_text;
-    QColor background;
-    QColor expected;
-  } cases[] = {
-      {QColor(0, 0, 0), pink, QColor(0, 0, 0)},              // a light scheme: kept
-      {QColor(255, 255, 255), pink, QColor(0, 0, 0)},        // a dark scheme: black reads better
-      {QColor(210, 210, 210), navy, QColor(210, 210, 210)},  // readable enough: kept
-      {QColor(60, 60, 60), navy, QColor(255, 255, 255)},     // too dark on navy: white
-  };
-  for (const auto& each : cases) {
-    const QColor text = runtime::forms::readable_text_colour(each.palette_text, each.background);
-    EXPECT_EQ(text, each.expected)
-        << each.palette_text.name().toStdString() << " on " << each.background.name().toStdString();
-    EXPECT_GE(runtime::forms::contrast_ratio(text, each.background), 4.5);
-  }
-}
-
-TEST(Twips, BecomeTheNearestDeviceIndependentPixel) {
-  const struct {
-    int twips;
-    int pixels;
-  } cases[] = {{4680, 312}, {1755, 117}, {7, 0}, {8, 1}, {22, 1}, {23, 2}, {-7, 0}, {-8, -1}};
-  for (const auto& each : cases)
-    EXPECT_EQ(runtime::forms::pixels_from_twips(each.twips), each.pixels) << each.twips;
 }
 
 // A window of the layer's own, unlike any program's: a label and two buttons.
@@ -138,7 +109,8 @@ constexpr WindowDesign sample_design{
     .controls = sample_controls,
 };
 
-const EventDelivery ignoring_errors{[](const RuntimeError&) {}};
+const EventDelivery ignoring_errors{[](const RuntimeError&) {},
+                                    runtime::forms::qt::exit_event_loop};
 
 TEST(Form, AMissingControlRaisesCallFailedNamingIt) {
   Form form(sample_design, ignoring_errors);
@@ -204,20 +176,17 @@ TEST(Form, FocusFollowsTheTabIndicesAndSkipsLabels) {
   EXPECT_EQ(QApplication::focusWidget(), &form.button("First"));
 }
 
-// Whether a caption lies inside its area in the font metrics give: the
-// laid-out text, and the ink of each word.
-bool fits_in(const QFontMetrics& metrics, const QString& caption, const QRect& area, int flags) {
-  if (!area.contains(metrics.boundingRect(area, flags, caption))) return false;
-  const QStringList words = caption.split(u' ', Qt::SkipEmptyParts);
-  return std::all_of(words.begin(), words.end(), [&](const QString& word) {
-    return metrics.boundingRect(word).width() <= area.width();
-  });
-}
-
 // The captions share the largest pixel size, up to the application's, at
 // which each of them fits, as trying every size down from the application's
 // finds it: a size worked out from fewer measurements must come to the same,
 // whether a word's width decides it or the lines a caption wraps into.
+//
+// Here a caption fits where its ink, drawn in its control's layout with
+// nothing to clip it, lies inside its area: measured pixels, not the font
+// metrics the form fits by. The form keeps each line's whole height, its
+// descent included, which the ink of a last line need not reach: it may take
+// one pixel less than the largest size whose ink fits, never more, and
+// exactly the application's size wherever even a pixel more would fit.
 TEST(Form, CaptionsTakeTheLargestSizeAtWhichTheyAllFit) {
   const QFont application_font = QApplication::font();
   for (const char* caption : {"Summing indefinitely", "Some words wrapped over lines"}) {
@@ -256,6 +225,9 @@ TEST(Form, CaptionsTakeTheLargestSizeAtWhichTheyAllFit) {
     WindowDesign design = sample_design;
     design.controls = controls;
     for (const char* family : {"DejaVu Sans", "DejaVu Serif"}) {
+      // Whether all captions fit, by pixel size: every form of the family
+      // lays them out in the same areas.
+      std::map<int, bool> fit_at;
       for (int given = 7; given <= 40; ++given) {
         QFont font(family);
         font.setPixelSize(given);
@@ -264,23 +236,34 @@ TEST(Form, CaptionsTakeTheLargestSizeAtWhichTheyAllFit) {
         QApplication::setFont(application_font);
 
         const auto all_fit = [&](int size) {
+          const auto [known, measured] = fit_at.try_emplace(size, false);
+          if (!measured) return known->second;
           font.setPixelSize(size);
-          const QFontMetrics metrics(font, &form);
+          const auto whole = [&](const QString& caption, const QRect& area, int flags) {
+            return area.contains(unclipped_ink(font, caption, area, flags));
+          };
           const auto label_fits = [&](const char* name) {
             const QLabel& label = form.label(name);
-            return fits_in(metrics, label.text(), Label::caption_area(label.size()),
-                           Label::caption_flags);
+            return whole(label.text(), Label::caption_area(label.size()), Label::caption_flags);
           };
           const QPushButton& button = form.button("Press");
-          return label_fits("Tight") && label_fits("Single") &&
-                 fits_in(metrics, button.text(), Button::caption_area(button.size()),
-                         Button::caption_flags);
+          known->second =
+              label_fits("Tight") && label_fits("Single") &&
+              whole(button.text(), Button::caption_area(button.size()), Button::caption_flags);
+          return known->second;
         };
-        int expected = given;
-        while (expected > 6 && !all_fit(expected))
-          --expected;
-        EXPECT_EQ(QFontInfo(form.label("Single").font()).pixelSize(), expected)
-            << "\"" << caption << "\" in " << family << " at " << given << " pixels";
+        int largest = given;
+        while (largest > 6 && !all_fit(largest))
+          --largest;
+        const int used = QFontInfo(form.label("Single").font()).pixelSize();
+        SCOPED_TRACE(testing::Message()
+                     << "\"" << caption << "\" in " << family << " at " << given << " pixels");
+        EXPECT_TRUE(all_fit(used)) << used << " pixels";
+        EXPECT_LE(used, largest);
+        EXPECT_GE(used, largest - 1);
+        if (all_fit(given) && all_fit(given + 1)) {
+          EXPECT_EQ(used, given);
+        }
       }
     }
   }
@@ -401,7 +384,7 @@ TEST(Button, TheFaceShowsItsColourInEveryStyle) {
   for (const QString& style_name : QStyleFactory::keys()) {
     const std::unique_ptr<QStyle> style(QStyleFactory::create(style_name));
     for (const char* name : {"First", "Later"}) {
-      runtime::forms::Button& button = form.button(name);
+      Button& button = form.button(name);
       button.setStyle(style.get());
       const QColor face = button.palette().color(QPalette::Button);
       const std::string context = style_name.toStdString() + " " + name;
@@ -419,7 +402,7 @@ TEST(Button, PressedAndFocusedLookDifferent) {
   Form form(sample_design, ignoring_errors);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-  runtime::forms::Button& button = form.button("First");
+  Button& button = form.button("First");
   ASSERT_TRUE(button.hasFocus());
   const QImage focused = button.grab().toImage();
   button.setDown(true);
@@ -434,20 +417,15 @@ TEST(Button, PressedAndFocusedLookDifferent) {
   const QColor text = button.palette().color(QPalette::ButtonText);
   const QColor face = button.palette().color(QPalette::Button);
   EXPECT_TRUE(shows_colour(plain, plain.rect(), text, face));
-  EXPECT_GE(runtime::forms::contrast_ratio(text, face), 4.5);
+  EXPECT_GE(runtime::forms::contrast_ratio(runtime::forms::qt::rgb_of(text),
+                                           runtime::forms::qt::rgb_of(face)),
+            4.5);
 }
 
-TEST(EventDelivery, AHandlerStartsWithTheFaultFlagsClear) {
-  const EventDelivery events(ignoring_errors);
-  std::feraiseexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
-  bool fault_pending = true;
-  events.deliver([&] { fault_pending = runtime::floating_point_fault_pending(); });
-  EXPECT_FALSE(fault_pending);
-}
-
-TEST(EventDelivery, AnEscapingErrorIsReportedAndEndsTheRun) {
+TEST(EventDelivery, AnEscapingErrorIsReportedAndEndsQtsEventLoop) {
   std::optional<RuntimeError> reported;
-  const EventDelivery events([&](const RuntimeError& error) { reported = error; });
+  const EventDelivery events([&](const RuntimeError& error) { reported = error; },
+                             runtime::forms::qt::exit_event_loop);
   const int exit_code = run_event_loop(
       [&] { events.deliver([] { runtime::raise_error(ErrorKind::division_by_zero, "Here"); }); });
   EXPECT_EQ(exit_code, runtime::forms::error_exit_code);

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QLocale>
 #include <QTest>
 
 #include "tests/form1_test_support.h"
@@ -16,8 +15,6 @@
 #include "window/form1.h"
 
 namespace {
-
-using window::Form1;
 
 constexpr int scale = 2;
 const QColor purple(128, 0, 128);
@@ -32,7 +29,7 @@ class Form1AtDoubleDensity : public testing::Test {
   }
 
   ReportedErrors errors;
-  Form1 form{QLocale::c(), errors.events()};
+  QtForm1<> form{errors.events()};
 };
 
 // The control's design rectangle, in pixels at normal density.

@@ -23,10 +23,13 @@ int run_event_loop(const std::function<void()>& action) {
 }
 
 ReportedErrors::ReportedErrors(runtime::forms::ErrorReporter also)
-    : also_(std::move(also)), events_([this](const runtime::RuntimeError& error) {
-        errors_.push_back(error);
-        if (also_) also_(error);
-      }) {
+    : also_(std::move(also)),
+      events_(
+          [this](const runtime::RuntimeError& error) {
+            errors_.push_back(error);
+            if (also_) also_(error);
+          },
+          runtime::forms::qt::exit_event_loop) {
 }
 
 ReportCloser::ReportCloser() {

@@ -12,6 +12,7 @@
 
 #include "runtime/core/error.h"
 #include "runtime/forms/event_delivery.h"
+#include "runtime/forms/qt/event_loop.h"
 
 // Collects the run-time errors that reach the default handling of events, in
 // place of the modal report, and hands each on to also when one is given: the

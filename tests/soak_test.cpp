@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QLocale>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -46,7 +45,7 @@ TEST(Soak, AHundredThousandClicksShowOneCaptionInFlatMemory) {
   constexpr int warm_up_clicks = 10'000;
   constexpr int clicks = 100'000;
   const ReportedErrors reported;
-  window::Form1 form(QLocale::c(), reported.events());
+  QtForm1<> form(reported.events());
   form.show();
   QWidget& button = form.button("Command1");
   const QLabel& label = form.label("Label2");

@@ -29,8 +29,7 @@ void call_without_exceptions(void (*function)()) noexcept {
   function();
 }
 
-std::unique_ptr<runtime::forms::Form> failing_form(const QLocale&,
-                                                   const runtime::forms::EventDelivery&) {
+std::unique_ptr<runtime::forms::FormCode> failing_form(runtime::forms::Form&, std::string_view) {
   const char* chosen = std::getenv("START_FAILURE");
   const std::string_view failure = chosen == nullptr ? "" : chosen;
   if (failure == "memory") run_out_of_memory();
@@ -39,6 +38,17 @@ std::unique_ptr<runtime::forms::Form> failing_form(const QLocale&,
   if (failure == "other thread") std::thread(fail_to_start_a_thread).join();
   return nullptr;
 }
+
+// A window with nothing in it: the start fails before it is shown.
+constexpr runtime::forms::WindowDesign empty_design{
+    .name = "Empty",
+    .caption = "Empty",
+    .client_width = 1500,
+    .client_height = 1500,
+    .background = runtime::forms::Colour::standard(),
+    .text = runtime::forms::Colour::standard(),
+    .controls = {},
+};
 
 }  // namespace
 
@@ -50,6 +60,7 @@ int main(int argc, char** argv) {
       .summary = "Fails to start",
       .desktop_file_name = "start-failure",
       .icon_pictures = {},
+      .startup_design = empty_design,
       .create_startup_form = failing_form,
   };
   return runtime::forms::run_program(project, argc, argv);

@@ -60,9 +60,13 @@ constexpr WindowDesign form1_design{
 
 }  // namespace
 
-Form1::Form1(const QLocale& locale, const runtime::forms::EventDelivery& events)
-    : Form(form1_design, events), locale_(locale) {
-  on_click("Command1", [this] { command1_click(); });
+const WindowDesign& Form1::design() {
+  return form1_design;
+}
+
+Form1::Form1(runtime::forms::Form& form, std::string_view decimal_separator)
+    : form_(form), decimal_separator_(decimal_separator) {
+  form_.on_click("Command1", [this] { command1_click(); });
 }
 
 runtime::Variant Form1::f(const series::TermIndex& n) {
@@ -72,9 +76,9 @@ runtime::Variant Form1::f(const series::TermIndex& n) {
 void Form1::command1_click() {
   const series::Summation summation =
       series::sum_series([this](const series::TermIndex& n) { return f(n); });
-  runtime::forms::Label& result = label("Label2");
-  result.set_caption(series::build_caption(summation.running_sum, summation.term_index,
-                                           locale_.decimalPoint().toStdString()));
+  form_.set_label_caption(
+      "Label2",
+      series::build_caption(summation.running_sum, summation.term_index, decimal_separator_));
   // Leave the flags clear for what runs next, as the event delivery left them for this handler.
   runtime::clear_floating_point_flags();
 }

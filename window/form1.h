@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QLocale>
+#include <string>
+#include <string_view>
 
 #include "runtime/core/variant.h"
-#include "runtime/forms/event_delivery.h"
+#include "runtime/forms/design.h"
 #include "runtime/forms/form.h"
 #include "series/term_index.h"
 
@@ -11,19 +12,28 @@ namespace window {
 
 // The program's one window: a heading, the result label and the button that
 // sums the series into it. Nothing is computed until the button is clicked.
-class Form1 : public runtime::forms::Form {
+// This is the window's code; a backend of the forms layer draws the window
+// from design() and hands it over as a Form.
+class Form1 : public runtime::forms::FormCode {
  public:
-  // locale gives the decimal separator of the result.
-  Form1(const QLocale& locale, const runtime::forms::EventDelivery& events);
+  // The window as it was designed, in twips.
+  static const runtime::forms::WindowDesign& design();
+
+  // form is the window made from design(), and outlives this;
+  // decimal_separator, UTF-8, is the result's.
+  Form1(runtime::forms::Form& form, std::string_view decimal_separator);
 
   // n!, for the denominators of the series; series::f unless overridden.
   virtual runtime::Variant f(const series::TermIndex& n);
+
+  runtime::forms::Form& form() { return form_; }
 
  private:
   // The only code that writes the result label.
   void command1_click();
 
-  QLocale locale_;
+  runtime::forms::Form& form_;
+  std::string decimal_separator_;
 };
 
 }  // namespace window

@@ -1,6 +1,7 @@
 #include "window/project.h"
 
 #include <memory>
+#include <string_view>
 
 #include "window/form1.h"
 #include "window/globe_16.xpm"
@@ -10,13 +11,13 @@
 namespace window {
 namespace {
 
-// The pictures as drawn, which Qt reads as the icon is made; the packaging
+// The pictures as drawn, which the Qt backend reads as the icon is made; the packaging
 // exports the same files.
 constexpr const char* const* icon_pictures[] = {globe_32_xpm, globe_16_xpm};
 
-std::unique_ptr<runtime::forms::Form> create_form1(const QLocale& locale,
-                                                   const runtime::forms::EventDelivery& events) {
-  return std::make_unique<Form1>(locale, events);
+std::unique_ptr<runtime::forms::FormCode> create_form1(runtime::forms::Form& form,
+                                                       std::string_view decimal_separator) {
+  return std::make_unique<Form1>(form, decimal_separator);
 }
 
 }  // namespace
@@ -29,6 +30,7 @@ const runtime::forms::ProjectDescription& project() {
       .summary = identity::description,
       .desktop_file_name = identity::app_id,
       .icon_pictures = icon_pictures,
+      .startup_design = Form1::design(),
       .create_startup_form = create_form1,
   };
   return description;

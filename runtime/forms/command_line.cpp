@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <array>
 
-#include "runtime/forms/qt_text.h"
+#include "runtime/forms/qt/qt_text.h"
 
 namespace runtime::forms {
 namespace {

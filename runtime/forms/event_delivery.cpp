@@ -1,30 +1,19 @@
 #include "runtime/forms/event_delivery.h"
 
-#include <QApplication>
-#include <QMessageBox>
 #include <utility>
 
 #include "runtime/core/fp_flags.h"
 #include "runtime/forms/exit_codes.h"
-#include "runtime/forms/qt_text.h"
 
 namespace runtime::forms {
 
-ErrorReporter message_box_reporter(const QString& program_title) {
-  return [program_title](const RuntimeError& error) {
-    const QString text = QStringLiteral("Ошибка выполнения %1:\n\n%2")
-                             .arg(error.number())
-                             .arg(from_utf8(error.description()));
-    QMessageBox box(QMessageBox::Critical, program_title, text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
-    // The button is named here rather than taken from Qt's translations, so the
-    // report speaks the interface's language whatever the user's locale.
-    box.addButton(QStringLiteral("ОК"), QMessageBox::AcceptRole);
-    box.exec();
-  };
+std::string error_report_text(const RuntimeError& error) {
+  return "Ошибка выполнения " + std::to_string(error.number()) + ":\n\n" +
+         std::string(error.description());
 }
 
-EventDelivery::EventDelivery(ErrorReporter reporter) : reporter_(std::move(reporter)) {
+EventDelivery::EventDelivery(ErrorReporter reporter, RunEnder end_run)
+    : reporter_(std::move(reporter)), end_run_(std::move(end_run)) {
 }
 
 void EventDelivery::deliver(const std::function<void()>& handler) const noexcept {
@@ -33,7 +22,7 @@ void EventDelivery::deliver(const std::function<void()>& handler) const noexcept
     handler();
   } catch (const RuntimeError& error) {
     reporter_(error);
-    QCoreApplication::exit(error_exit_code);
+    end_run_(error_exit_code);
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QString>
 #include <functional>
+#include <string>
 
 #include "runtime/core/error.h"
 
@@ -10,14 +10,20 @@ namespace runtime::forms {
 // Tells the user about a run-time error that no handler dealt with.
 using ErrorReporter = std::function<void(const RuntimeError& error)>;
 
-// The default report: a modal message box titled with the program's title,
-// giving the error's number and description.
-ErrorReporter message_box_reporter(const QString& program_title);
+// Ends the backend's event loop, which then returns exit_code.
+using RunEnder = std::function<void(int exit_code)>;
 
-// Runs event handlers the way the program's code expects to be run.
+// What a report of a run-time error says, in UTF-8, whichever backend shows
+// it: the error's number and its description, "Ошибка выполнения 6:\n\n
+// Переполнение" for an overflow.
+std::string error_report_text(const RuntimeError& error);
+
+// Runs event handlers the way the program's code expects to be run. It knows
+// no toolkit: the backend that delivers the events gives it the report and
+// the way to end its event loop.
 class EventDelivery {
  public:
-  explicit EventDelivery(ErrorReporter reporter);
+  EventDelivery(ErrorReporter reporter, RunEnder end_run);
 
   // Runs handler as the response to one event.
   //
@@ -27,13 +33,14 @@ class EventDelivery {
   //
   // A run-time error that escapes the handler goes to the reporter and then
   // ends the run, the event loop returning error_exit_code (exit_codes.h). It
-  // never crosses Qt's event loop, which cannot carry exceptions; anything
-  // else thrown ends the process here, at the handler, rather than somewhere
-  // inside Qt.
+  // never crosses the toolkit's event loop, which cannot carry exceptions;
+  // anything else thrown ends the process here, at the handler, rather than
+  // somewhere inside the toolkit.
   void deliver(const std::function<void()>& handler) const noexcept;
 
  private:
   ErrorReporter reporter_;
+  RunEnder end_run_;
 };
 
 }  // namespace runtime::forms

@@ -6,6 +6,7 @@
 #include <QBackingStore>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QLocale>
 #include <QPaintEngine>
 #include <QPixmap>
 #include <QScreen>
@@ -28,7 +29,9 @@
 #include "runtime/forms/font_preload.h"
 #include "runtime/forms/platform_names.h"
 #include "runtime/forms/program_line.h"
-#include "runtime/forms/qt_text.h"
+#include "runtime/forms/qt/event_loop.h"
+#include "runtime/forms/qt/form.h"
+#include "runtime/forms/qt/qt_text.h"
 #include "runtime/forms/run_watch.h"
 #include "runtime/forms/screen_limits.h"
 #include "runtime/forms/start_limits.h"
@@ -62,7 +65,7 @@ QIcon icon_from_pictures(std::span<const char* const* const> pictures) {
 // alphabets, it draws nothing; and Qt's minimal platform has no fonts
 // whatever the machine has. A missing configuration file is not such a case:
 // fontconfig then reads the system's font directory by itself.
-std::optional<std::string> fonts_problem(const Form& window) {
+std::optional<std::string> fonts_problem(const qt::Form& window) {
   if (window.can_draw_its_texts()) return std::nullopt;
   if (QGuiApplication::platformName() == QLatin1String("minimal"))
     return "платформа Qt «minimal» не рисует текст (Qt's platform \"minimal\" draws no text)";
@@ -179,7 +182,7 @@ std::string first_platform_named() {
 // of 0 and "nan" one of nan, and map no window at either. The scale is
 // checked as Qt ends up with it, not read from the variables here, so that
 // a Qt that reads them otherwise is judged by what it does.
-std::optional<std::string> screen_problem(const Form& window) {
+std::optional<std::string> screen_problem(const qt::Form& window) {
   if (std::optional<std::string> unseen =
           unseen_platform_problem(QGuiApplication::platformName().toStdString()))
     return unseen;
@@ -353,14 +356,14 @@ void take_identity(const ProjectDescription& project) {
 }
 
 // Why nobody could see or read the start-up window, or nothing.
-std::optional<std::string> window_problem(const Form& window) {
+std::optional<std::string> window_problem(const qt::Form& window) {
   if (std::optional<std::string> problem = fonts_problem(window)) return problem;
   return screen_problem(window);
 }
 
 // Shows the window and runs the event loop until the window goes. The start
 // ends at the window's first frame, which first_frame tells the watch.
-int show_until_closed(Form& window, RunWatch& watch) {
+int show_until_closed(qt::Form& window, RunWatch& watch) {
   const FirstFrame first_frame(window, watch);
   window.show();
   const std::unique_ptr<QAbstractNativeEventFilter> destruction_watch =
@@ -398,15 +401,18 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
     auto stage = watch.stage(stages.screen_readers_bus);
     static_cast<void>(QAccessible::isActive());
   }
-  const ErrorReporter reporter = message_box_reporter(from_utf8(project.title));
-  const EventDelivery events(reporter);
-  std::unique_ptr<Form> startup;
+  const ErrorReporter reporter = qt::message_box_reporter(std::string(project.title));
+  const EventDelivery events(reporter, qt::exit_event_loop);
+  std::unique_ptr<qt::Form> startup;
+  std::unique_ptr<FormCode> startup_code;
   {
     auto stage = watch.stage(stages.fonts);
     font_preload.wait();
     static_cast<void>(QFontDatabase::families());
     try {
-      startup = project.create_startup_form(QLocale::system(), events);
+      startup = std::make_unique<qt::Form>(project.startup_design, events);
+      startup_code =
+          project.create_startup_form(*startup, QLocale::system().decimalPoint().toStdString());
     } catch (const RuntimeError& error) {
       // The report waits on the user, which no stage bounds.
       watch.finish();

@@ -1,20 +1,21 @@
 #pragma once
 
-#include <QLocale>
 #include <memory>
 #include <span>
 #include <string_view>
 
-#include "runtime/forms/event_delivery.h"
+#include "runtime/forms/design.h"
 #include "runtime/forms/exit_codes.h"
 #include "runtime/forms/form.h"
 
 namespace runtime::forms {
 
-// Makes the window a program opens with. locale is the user's, for the
-// window's own formatting; events runs its handlers and outlives it.
-using StartupFormFactory = std::unique_ptr<Form> (*)(const QLocale& locale,
-                                                     const EventDelivery& events);
+// Gives the window a program opens with its code. form is the window the
+// backend made from the program's startup_design, and outlives the code;
+// decimal_separator is the user's, in UTF-8, for the window's own
+// formatting.
+using StartupFormFactory = std::unique_ptr<FormCode> (*)(Form& form,
+                                                         std::string_view decimal_separator);
 
 // Everything run_program needs to know about a program. Texts are UTF-8.
 struct ProjectDescription {
@@ -29,8 +30,11 @@ struct ProjectDescription {
   // The id of the program's desktop entry, its file name without ".desktop",
   // by which a Wayland desktop finds the program's name and icon.
   std::string_view desktop_file_name;
-  // The window icon, one XPM picture per size, as an XPM file's array.
+  // The window icon, one XPM picture per size, as an XPM file's array. A
+  // Windows build takes its icon from its resources instead.
   std::span<const char* const* const> icon_pictures;
+  // The window the program opens with, and its code.
+  const WindowDesign& startup_design;
   StartupFormFactory create_startup_form;
 };
 
@@ -55,7 +59,7 @@ struct ProjectDescription {
 // one line says. Should Qt's
 // shut-down hang once the event loop has ended, the process ends with the
 // run's exit code ten seconds later, saying so in one line. argc and argv are
-// main's.
+// main's. Each backend defines it; the build links one.
 int run_program(const ProjectDescription& project, int argc, char** argv);
 
 }  // namespace runtime::forms

@@ -5,7 +5,7 @@
 #include <QRect>
 #include <string_view>
 
-namespace runtime::forms {
+namespace runtime::forms::qt {
 
 // Static text, left-aligned from the top and wrapped at spaces within the
 // label's width. Its accessible name is its caption, kept in step as the
@@ -25,4 +25,4 @@ class Label final : public QLabel {
   static constexpr QPalette::ColorRole text_role = QPalette::WindowText;
 };
 
-}  // namespace runtime::forms
+}  // namespace runtime::forms::qt

@@ -1,8 +1,8 @@
-#include "runtime/forms/label.h"
+#include "runtime/forms/qt/label.h"
 
-#include "runtime/forms/qt_text.h"
+#include "runtime/forms/qt/qt_text.h"
 
-namespace runtime::forms {
+namespace runtime::forms::qt {
 
 Label::Label(QWidget* parent) : QLabel(parent) {
   // QLabel adds the wrapping flag itself when word wrap is on.
@@ -22,4 +22,4 @@ QRect Label::caption_area(const QSize& size) {
   return QRect(QPoint(0, 0), size);
 }
 
-}  // namespace runtime::forms
+}  // namespace runtime::forms::qt

@@ -1,12 +1,12 @@
-#include "runtime/forms/button.h"
+#include "runtime/forms/qt/button.h"
 
 #include <qdrawutil.h>
 
 #include <QPainter>
 
-#include "runtime/forms/qt_text.h"
+#include "runtime/forms/qt/qt_text.h"
 
-namespace runtime::forms {
+namespace runtime::forms::qt {
 namespace {
 
 // The bevel is two pixels deep on every side. The focus frame runs along the
@@ -53,4 +53,4 @@ void Button::paintEvent(QPaintEvent*) {
   }
 }
 
-}  // namespace runtime::forms
+}  // namespace runtime::forms::qt

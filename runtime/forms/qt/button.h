@@ -5,7 +5,7 @@
 #include <QRect>
 #include <string_view>
 
-namespace runtime::forms {
+namespace runtime::forms::qt {
 
 // A push button in the graphical style: it paints its own face, bevel and
 // focus frame instead of leaving them to the Qt style, so the face shows
@@ -31,4 +31,4 @@ class Button final : public QPushButton {
   void paintEvent(QPaintEvent* event) override;
 };
 
-}  // namespace runtime::forms
+}  // namespace runtime::forms::qt

@@ -1,4 +1,4 @@
-#include "runtime/forms/form.h"
+#include "runtime/forms/qt/form.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "runtime/core/error.h"
-#include "runtime/forms/qt_text.h"
+#include "runtime/forms/qt/colour.h"
+#include "runtime/forms/qt/qt_text.h"
 #include "runtime/forms/screen_limits.h"
 
-namespace runtime::forms {
+namespace runtime::forms::qt {
 namespace {
 
 QRect pixel_geometry(const ControlDesign& design) {
@@ -29,15 +30,9 @@ QRect pixel_geometry(const ControlDesign& design) {
 void set_colours(QWidget& widget, const Colour& background, const Colour& text,
                  QPalette::ColorRole background_role, QPalette::ColorRole text_role) {
   const QPalette desktop = QApplication::palette(&widget);
-  const QColor background_colour = background.resolve(desktop, background_role);
-  QColor text_colour = text.resolve(desktop, text_role);
-  // A colour scheme is made for its standard pairs, not for every pair of its
-  // colours a design can name: under a dark scheme, the info text on the
-  // button highlight reads at 2.4. Only a pair with a fixed colour in it is
-  // kept as designed.
-  if (text.is_standard() || (text.is_from_scheme() && background.is_from_scheme()))
-    text_colour = readable_text_colour(text_colour, background_colour);
-
+  const QColor background_colour = resolve(background, desktop, background_role);
+  const QColor text_colour = qcolor_of(text_colour_to_paint(
+      text, rgb_of(resolve(text, desktop, text_role)), background, rgb_of(background_colour)));
   QPalette palette = widget.palette();
   palette.setColor(background_role, background_colour);
   palette.setColor(text_role, text_colour);
@@ -244,9 +239,13 @@ Button& Form::button(std::string_view name) {
   return control<Button>(name);
 }
 
+void Form::set_label_caption(std::string_view label_name, std::string_view caption) {
+  label(label_name).set_caption(caption);
+}
+
 void Form::on_click(std::string_view button_name, std::function<void()> handler) {
   connect(&button(button_name), &QAbstractButton::clicked, this,
           [this, handler = std::move(handler)] { events_.deliver(handler); });
 }
 
-}  // namespace runtime::forms
+}  // namespace runtime::forms::qt
