@@ -1,8 +1,9 @@
 #!/bin/sh
 # The built program where its window would open and nobody could see or read
 # it: Qt's platforms that show no window, scales at which the window never
-# maps, is unreadably small or larger than the 1024 x 768 screen, and an X
-# screen of 8 bits, on which nothing can be painted. Each such start must be
+# maps, is unreadably small or larger than any window X can make, and an X
+# screen of 8 bits, on which nothing can be painted. A window merely larger
+# than its screen opens (window_scales_test.sh). Each such start must be
 # refused at once with one line that names the setting, and exit 1; a font
 # that is merely too small, in a window that fits, is raised to the smallest
 # readable size instead (screen_limits.h states it) and the window opens.
@@ -67,22 +68,23 @@ refused 30 "with QT_SCALE_FACTOR=0 the window's scale is 0, at which it cannot b
   QT_SCALE_FACTOR=0
 refused 30 "with QT_SCALE_FACTOR=nan the window's scale is nan, at which" QT_SCALE_FACTOR=nan
 refused 30 "with QT_SCALE_FACTOR=inf the window's scale is inf, at which" QT_SCALE_FACTOR=inf
-refused 30 "with QT_SCALE_FACTOR=1e9 the window, .* pixels, is larger than the screen" \
+# 33072 x 12402 pixels, just past X's 32767 a side.
+refused 30 "with QT_SCALE_FACTOR=106 the window, 33072×12402 pixels, is larger than a window" \
+  QT_SCALE_FACTOR=106
+refused 30 "with QT_SCALE_FACTOR=1e9 the window, .* pixels, is larger than a window can be" \
   QT_SCALE_FACTOR=1e9
 refused 30 "with QT_SCALE_FACTOR=0.0001 the window's text is smaller than the readable 6 pixels" \
   QT_SCALE_FACTOR=0.0001
-refused 30 "with QT_SCREEN_SCALE_FACTORS=1e9 the window, .* pixels, is larger than the screen" \
+refused 30 "with QT_SCREEN_SCALE_FACTORS=1e9 the window, .* pixels, is larger than a window can be" \
   QT_SCREEN_SCALE_FACTORS=1e9
-# The scales at which it maps a window too small to read or too large for
-# the screen: 31 x 12, a black 65376 x 65376 and 3250 x 1219 pixels.
+# The scales at which it maps a window too small to read or one that X cuts
+# short: 31 x 12 and a black 65376 x 65376 pixels.
 refused 30 "with QT_SCALE_FACTOR=0.1 the window's text is smaller than the readable 6 pixels" \
   QT_SCALE_FACTOR=0.1
 refused 30 "with QT_SCALE_FACTOR=-1 the window's scale is -1, at which" QT_SCALE_FACTOR=-1
 # 10 dots to the inch: the window is 33 x 12 pixels, as at a scale of 0.1.
 refused 30 "with QT_FONT_DPI=10 the window's text is smaller than the readable 6 pixels" \
   QT_FONT_DPI=10
-refused 30 "with QT_FONT_DPI=1000 the window, 3250×1219 pixels, is larger than the screen" \
-  QT_FONT_DPI=1000
 
 # heading_rows WINDOW: the heading's rows with a pixel unlike its
 # background, the corner clear of its caption.
