@@ -32,7 +32,8 @@ mkdir "$work/cache"
 # read; "below-one" is a scale below 1, at which Qt 6.4's painter draws at a
 # scale of 1 all the same, so that the controls would run past the window's
 # edges: on Qt 6.4 it must be refused so, and on another Qt it may open, and
-# then must show every control whole, as any other.
+# then must show every control whole, as any other, or be refused either so
+# or as too small to read.
 rows="640x480 - 1 opens
 640x480 - 2 opens QT_SCALE_FACTOR=2
 800x600 - 2.6 opens QT_SCALE_FACTOR=2.6
@@ -192,8 +193,9 @@ while read -r screen dots_per_inch scale expected settings <&6; do
         case $qt_version in
           6.4.*) expect_refusal "$row" \
             "with $settings Qt draws the window's contents at a scale of 1, not at the window's scale of $scale)" ;;
-          *) expect_refusal "$row" \
-            "with $settings Qt draws the window's contents at a scale of [0-9.]*, not at the window's scale of $scale)" ;;
+          *) expect_refusal "$row" "with $settings \(Qt draws the window's contents at a scale \
+of [0-9.]*, not at the window's scale of $scale\|the window's text is smaller than the readable \
+6 pixels\))" ;;
         esac ;;
       *) record_failure "$row: refused, with exit code $status: $(cat "$work/err")" ;;
     esac

@@ -144,8 +144,8 @@ CaptionFont caption_font(const QFont& base, const std::vector<CaptionPlace>& pla
   font.setResolveMask(QFont::AllPropertiesResolved);
   const int smallest = smallest_readable_size(window);
   const int base_size = QFontInfo(base).pixelSize();
-  // A font too small to read is raised to the smallest that reads, as with
-  // QT_FONT_DPI=10, at which 9 points are one pixel. Nothing is measured at a
+  // A font too small to read is raised to the smallest that reads, as with a
+  // desktop font of 2 points, under 3 pixels. Nothing is measured at a
   // size taller than a caption's area, such as the 60000 pixels of a scale
   // of 0.0001: that caption cannot fit.
   const bool too_tall = std::any_of(places.begin(), places.end(), [&](const CaptionPlace& place) {
