@@ -230,8 +230,8 @@ std::optional<std::string> screen_problem(const Form& window) {
   if (width > largest_window_side || height > largest_window_side) {
     const std::string size = number_text("%.6g", width) + "×" + number_text("%.6g", height);
     const std::string largest = std::to_string(largest_window_side);
-    return setting.russian + " окно в " + size + " пикселей больше, чем может быть окно (" +
-           largest + " пикселей по стороне) (" + setting.english + " the window, " + size +
+    return setting.russian + " окно в " + size + " пикселей больше наибольшего возможного, " +
+           largest + " пикселей по стороне (" + setting.english + " the window, " + size +
            " pixels, is larger than a window can be, " + largest + " pixels a side)";
   }
   if (!window.captions_fit()) {
