@@ -59,8 +59,9 @@ wait_for_server() {
   return 1
 }
 
-# start_virtual_display [DEPTH]: starts Xvfb, with a 1024 x 768 screen of
-# DEPTH bits (24 unless given), on the first free display number, which the
+# start_virtual_display [DEPTH [SIZE]]: starts Xvfb, with a screen of DEPTH
+# bits (24 unless given) and SIZE pixels, such as 800x600 (1024x768 unless
+# given), on the first free display number, which the
 # server picks and reports itself, so that parallel runs never race for one.
 # Exports DISPLAY and sets virtual_display_pid; the caller stops it with
 # stop_virtual_display.
@@ -68,7 +69,7 @@ wait_for_server() {
 # takes a while and refuses the connections that arrive during it.
 start_virtual_display() {
   virtual_display_dir=$(mktemp -d)
-  Xvfb -displayfd 3 -screen 0 "1024x768x${1:-24}" -nolisten tcp -noreset \
+  Xvfb -displayfd 3 -screen 0 "${2:-1024x768}x${1:-24}" -nolisten tcp -noreset \
     3>"$virtual_display_dir/number" 2>"$virtual_display_dir/log" &
   virtual_display_pid=$!
   # The number, with its newline, is written once the server accepts clients.

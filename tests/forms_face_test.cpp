@@ -119,12 +119,19 @@ TEST(Colour, SystemColoursCarryTheWindowsIndices) {
 }
 
 TEST(Twips, BecomeTheNearestDeviceIndependentPixel) {
+  // An inch is 1440 twips at any density; the halves either side of a
+  // rounding boundary sit side by side.
   const struct {
     int twips;
+    double dots_per_inch;
     int pixels;
-  } cases[] = {{4680, 312}, {1755, 117}, {7, 0}, {8, 1}, {22, 1}, {23, 2}, {-7, 0}, {-8, -1}};
+  } cases[] = {{4680, 96, 312},  {1755, 96, 117},  {7, 96, 0},        {8, 96, 1},
+               {22, 96, 1},      {23, 96, 2},      {-7, 96, 0},       {-8, 96, -1},
+               {4680, 192, 624}, {1755, 192, 234}, {1440, 72, 72},    {4680, 144, 468},
+               {4680, 10, 33},   {1755, 10, 12},   {1440, 1000, 1000}};
   for (const auto& each : cases)
-    EXPECT_EQ(runtime::forms::pixels_from_twips(each.twips), each.pixels) << each.twips;
+    EXPECT_EQ(runtime::forms::pixels_from_twips(each.twips, each.dots_per_inch), each.pixels)
+        << each.twips << " twips at " << each.dots_per_inch;
 }
 
 // An event delivery that records what it reports and how it ends the run.

@@ -1,11 +1,14 @@
 #!/bin/sh
 # The built program where its window would open and nobody could see or read
 # it: Qt's platforms that show no window, scales at which the window never
-# maps, is unreadably small or larger than the 1024 x 768 screen, and an X
-# screen of 8 bits, on which nothing can be painted. Each such start must be
+# maps, is unreadably small or larger than any window X can make, and an X
+# screen of 8 bits, on which nothing can be painted. A window merely larger
+# than its screen opens (window_scales_test.sh). Each such start must be
 # refused at once with one line that names the setting, and exit 1; a font
 # that is merely too small, in a window that fits, is raised to the smallest
 # readable size instead (screen_limits.h states it) and the window opens.
+# The window's size is physical, from the screen's logical dots per inch, so
+# that QT_FONT_DPI=10 makes the window as small as its font.
 # Each row has its bound, the seconds after which the program counts as
 # hung (the program itself waits ten at the most for the window to appear),
 # and the test prints how long each run took.
@@ -65,19 +68,23 @@ refused 30 "with QT_SCALE_FACTOR=0 the window's scale is 0, at which it cannot b
   QT_SCALE_FACTOR=0
 refused 30 "with QT_SCALE_FACTOR=nan the window's scale is nan, at which" QT_SCALE_FACTOR=nan
 refused 30 "with QT_SCALE_FACTOR=inf the window's scale is inf, at which" QT_SCALE_FACTOR=inf
-refused 30 "with QT_SCALE_FACTOR=1e9 the window, .* pixels, is larger than the screen" \
+# 33072 x 12402 pixels, just past X's 32767 a side.
+refused 30 "with QT_SCALE_FACTOR=106 the window, 33072×12402 pixels, is larger than a window" \
+  QT_SCALE_FACTOR=106
+refused 30 "with QT_SCALE_FACTOR=1e9 the window, .* pixels, is larger than a window can be" \
   QT_SCALE_FACTOR=1e9
 refused 30 "with QT_SCALE_FACTOR=0.0001 the window's text is smaller than the readable 6 pixels" \
   QT_SCALE_FACTOR=0.0001
-refused 30 "with QT_SCREEN_SCALE_FACTORS=1e9 the window, .* pixels, is larger than the screen" \
+refused 30 "with QT_SCREEN_SCALE_FACTORS=1e9 the window, .* pixels, is larger than a window can be" \
   QT_SCREEN_SCALE_FACTORS=1e9
-# The scales at which it maps a window too small to read or too large for
-# the screen: 31 x 12, a black 65376 x 65376 and 3250 x 1219 pixels.
+# The scales at which it maps a window too small to read or one that X cuts
+# short: 31 x 12 and a black 65376 x 65376 pixels.
 refused 30 "with QT_SCALE_FACTOR=0.1 the window's text is smaller than the readable 6 pixels" \
   QT_SCALE_FACTOR=0.1
 refused 30 "with QT_SCALE_FACTOR=-1 the window's scale is -1, at which" QT_SCALE_FACTOR=-1
-refused 30 "with QT_FONT_DPI=1000 the window, 3250×1219 pixels, is larger than the screen" \
-  QT_FONT_DPI=1000
+# 10 dots to the inch: the window is 33 x 12 pixels, as at a scale of 0.1.
+refused 30 "with QT_FONT_DPI=10 the window's text is smaller than the readable 6 pixels" \
+  QT_FONT_DPI=10
 
 # heading_rows WINDOW: the heading's rows with a pixel unlike its
 # background, the corner clear of its caption.
@@ -94,18 +101,23 @@ heading_rows() {
     }'
 }
 
-# QT_FONT_DPI=10 makes Qt's 9 points one pixel, and the window fits: it
-# opens, with a heading whose ink covers at least as many pixel rows as the
-# smallest readable size has, where a one-pixel font leaves one or two.
+# Debian's GTK platform theme with a desktop font of 2 points, under 3 pixels
+# at 96 dots to the inch, in a window of its usual size: the window opens,
+# with a heading whose ink covers at least as many pixel rows as the smallest
+# readable size has, where a font of 2 or 3 pixels leaves two or three.
+mkdir -p "$work/config/gtk-3.0"
+printf '[Settings]\ngtk-font-name=DejaVu Sans 2\n' >"$work/config/gtk-3.0/settings.ini"
+small_font="a GTK desktop font of 2 points"
 started=$(date +%s%N)
-env XDG_CACHE_HOME="$work/cache" QT_QPA_PLATFORM=xcb QT_FONT_DPI=10 "$program" 2>"$work/err" &
+env XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=xcb \
+  QT_QPA_PLATFORMTHEME=gtk3 "$program" 2>"$work/err" &
 program_pid=$!
 window=$(wait_for_window Form1) || true
 if [ -z "$window" ]; then
-  record_failure "QT_FONT_DPI=10: no window titled Form1 appeared; standard error:"
+  record_failure "$small_font: no window titled Form1 appeared; standard error:"
   cat "$work/err" >&2
 else
-  wait_for_pixel "$window" 2 2 "128 0 128" || record_failure "QT_FONT_DPI=10: never painted"
+  wait_for_pixel "$window" 2 2 "128 0 128" || record_failure "$small_font: never painted"
   shown=$(milliseconds_since "$started")
   # The X server shows the window's background as soon as it maps, which
   # may be before the program's first frame: the heading is read until it
@@ -116,9 +128,9 @@ else
     sleep 0.1
   done
   if [ "$rows" -ge 6 ] && [ ! -s "$work/err" ]; then
-    echo "ok: QT_FONT_DPI=10: the window opens in $shown ms, its heading's ink $rows pixel rows high"
+    echo "ok: $small_font: the window opens in $shown ms, its heading's ink $rows pixel rows high"
   else
-    record_failure "QT_FONT_DPI=10: the heading's ink is $rows pixel rows high; standard error:"
+    record_failure "$small_font: the heading's ink is $rows pixel rows high; standard error:"
     cat "$work/err" >&2
   fi
 fi

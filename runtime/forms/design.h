@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <span>
 #include <string_view>
 
@@ -7,15 +8,21 @@
 
 namespace runtime::forms {
 
-// Designs measure in twips, 1440 to the inch. At the reference 96 dots per
-// inch that is 15 twips to a pixel; Qt works in device-independent pixels and
-// scales those to the screen, so the proportions hold at any density.
-inline constexpr int twips_per_pixel = 15;
+// Designs measure in twips, 1440 to the inch: a physical length, so that a
+// window is as many inches wide on any screen. Qt works in device-independent
+// pixels, at the screen's logical dots per inch, and scales those to the
+// screen's own pixels; the fonts' points are sized at the same dots per inch,
+// so captions keep their size beside the controls. At the reference 96 dots
+// per inch that is 15 twips to a pixel; on a screen that Qt gives 192 with
+// its scaling off, as with Xft.dpi 192 and QT_ENABLE_HIGHDPI_SCALING=0, a
+// window 4680 twips wide is 624 pixels.
+inline constexpr int twips_per_inch = 1440;
 
-// Twips to device-independent pixels, to the nearest pixel.
-constexpr int pixels_from_twips(int twips) {
-  const int half = twips_per_pixel / 2;
-  return (twips >= 0 ? twips + half : twips - half) / twips_per_pixel;
+// Twips to device-independent pixels at the given logical dots per inch, to
+// the nearest pixel, halves away from zero: 8 twips are 1 pixel at 96 dots
+// per inch, and 7 are none.
+inline int pixels_from_twips(int twips, double dots_per_inch) {
+  return static_cast<int>(std::lround(twips * dots_per_inch / twips_per_inch));
 }
 
 enum class ControlKind {

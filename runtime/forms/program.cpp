@@ -6,8 +6,10 @@
 #include <QBackingStore>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QImage>
 #include <QLocale>
 #include <QPaintEngine>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -176,6 +178,35 @@ std::string first_platform_named() {
   return platforms.empty() ? std::string() : std::move(platforms.front());
 }
 
+// How many of the screen's pixels Qt draws a line drawing_probe_side pixels
+// long in, on a window of the given scale: at a scale of 0.75, 75 where Qt
+// draws at the scale. Qt 6.4's painter takes a scale below 1 for 1: at
+// QT_SCALE_FACTOR=0.75 it makes a window three quarters of the design's size
+// and draws the controls into it at their full size, so that the button lies
+// past the window's edge and a click lands elsewhere than what is drawn. A Qt
+// whose painter draws at every scale opens such a window. The painter is
+// asked by drawing, on an image at that scale, so that each Qt is judged by
+// what it does. Above 1, Qt 6.4 and 6.8 draw at the scale, and a large scale
+// would take a large image: nothing is drawn there.
+constexpr int drawing_probe_side = 100;
+
+long drawn_pixels(double scale) {
+  const long at_scale = std::lround(drawing_probe_side * scale);
+  if (!(scale < 1)) return at_scale;
+  const int side = static_cast<int>(std::ceil(2 * drawing_probe_side * scale));
+  QImage image(side, 1, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  image.setDevicePixelRatio(scale);
+  {
+    QPainter painter(&image);
+    painter.fillRect(QRectF(0, 0, drawing_probe_side, 1 / scale), Qt::black);
+  }
+  long drawn = 0;
+  while (drawn < side && qAlpha(image.pixel(static_cast<int>(drawn), 0)) != 0)
+    ++drawn;
+  return drawn;
+}
+
 // Why nobody could see or read the window on the screen it opens on, or
 // nothing when the window can be shown there. Qt takes the scale from its
 // variables as they are: Qt 6.4 and 6.8 alike give QT_SCALE_FACTOR=0 a scale
@@ -197,20 +228,30 @@ std::optional<std::string> screen_problem(const qt::Form& window) {
     return setting.russian + " масштаб окна " + factor + ", и его нельзя показать (" +
            setting.english + " the window's scale is " + factor + ", at which it cannot be shown)";
   }
-  // The screen's size, as Qt gives it, is its pixels divided by the scale:
-  // the window's size is compared in the same units.
-  const QSize screen_size = screen->geometry().size();
-  if (window.width() > screen_size.width() || window.height() > screen_size.height()) {
-    const std::string size = number_text("%.6g", std::round(window.width() * scale)) + "×" +
-                             number_text("%.6g", std::round(window.height() * scale));
-    return setting.russian + " окно в " + size + " пикселей не помещается на экране (" +
-           setting.english + " the window, " + size + " pixels, is larger than the screen)";
+  const double width = std::round(window.width() * scale);
+  const double height = std::round(window.height() * scale);
+  if (width > largest_window_side || height > largest_window_side) {
+    const std::string size = number_text("%.6g", width) + "×" + number_text("%.6g", height);
+    const std::string largest = std::to_string(largest_window_side);
+    return setting.russian + " окно в " + size + " пикселей больше наибольшего возможного, " +
+           largest + " пикселей по стороне (" + setting.english + " the window, " + size +
+           " pixels, is larger than a window can be, " + largest + " pixels a side)";
   }
   if (!window.captions_fit()) {
     const std::string smallest = std::to_string(smallest_readable_pixel_size);
     return setting.russian + " текст окна мельче читаемых " + smallest + " пикселей (" +
            setting.english + " the window's text is smaller than the readable " + smallest +
            " pixels)";
+  }
+  if (const long drawn = drawn_pixels(scale);
+      std::abs(drawn - std::lround(drawing_probe_side * scale)) > 1) {
+    const std::string drawn_scale =
+        number_text("%g", static_cast<double>(drawn) / drawing_probe_side);
+    const std::string factor = number_text("%g", scale);
+    return setting.russian + " Qt рисует содержимое окна в масштабе " + drawn_scale +
+           ", а не в масштабе окна " + factor + " (" + setting.english +
+           " Qt draws the window's contents at a scale of " + drawn_scale +
+           ", not at the window's scale of " + factor + ")";
   }
   return std::nullopt;
 }

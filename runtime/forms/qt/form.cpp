@@ -19,9 +19,28 @@
 namespace runtime::forms::qt {
 namespace {
 
-QRect pixel_geometry(const ControlDesign& design) {
-  return QRect(pixels_from_twips(design.left), pixels_from_twips(design.top),
-               pixels_from_twips(design.width), pixels_from_twips(design.height));
+// The logical dots per inch at which the window's twips become its pixels:
+// the screen's, by which Qt also turns the fonts' points into pixels. Where
+// Qt scales the window, as by QT_SCALE_FACTOR or Xft.dpi 192, Qt 6.4 and
+// 6.8 give 96 and scale the pixels themselves; with that scaling off, a
+// screen of Xft.dpi 192 gives 192. A platform without a screen, such as
+// linuxfb without a framebuffer, counts as the reference 96.
+struct Density {
+  double horizontal;
+  double vertical;
+};
+
+Density logical_density(const QWidget& window) {
+  const QScreen* screen = window.screen();
+  if (screen == nullptr) return {.horizontal = 96, .vertical = 96};
+  return {.horizontal = screen->logicalDotsPerInchX(), .vertical = screen->logicalDotsPerInchY()};
+}
+
+QRect pixel_geometry(const ControlDesign& design, const Density& density) {
+  return QRect(pixels_from_twips(design.left, density.horizontal),
+               pixels_from_twips(design.top, density.vertical),
+               pixels_from_twips(design.width, density.horizontal),
+               pixels_from_twips(design.height, density.vertical));
 }
 
 // Sets the two colours a widget paints with. The colours are resolved against
@@ -59,11 +78,11 @@ bool fits(const QFontMetrics& metrics, const CaptionPlace& place) {
 // Makes one control of the window from its design, and notes its caption
 // for the font that all captions must fit.
 template <typename Control>
-Control* make_control(QWidget& window, const ControlDesign& design,
+Control* make_control(QWidget& window, const ControlDesign& design, const Density& density,
                       std::vector<CaptionPlace>& captions) {
   auto* control = new Control(&window);
   control->setObjectName(from_utf8(design.name));
-  control->setGeometry(pixel_geometry(design));
+  control->setGeometry(pixel_geometry(design, density));
   control->set_caption(design.caption);
   set_colours(*control, design.background, design.text, Control::background_role,
               Control::text_role);
@@ -120,8 +139,8 @@ CaptionFont caption_font(const QFont& base, const std::vector<CaptionPlace>& pla
   font.setResolveMask(QFont::AllPropertiesResolved);
   const int smallest = smallest_readable_size(window);
   const int base_size = QFontInfo(base).pixelSize();
-  // A font too small to read is raised to the smallest that reads, as with
-  // QT_FONT_DPI=10, at which 9 points are one pixel. Nothing is measured at a
+  // A font too small to read is raised to the smallest that reads, as with a
+  // desktop font of 2 points, under 3 pixels. Nothing is measured at a
   // size taller than a caption's area, such as the 60000 pixels of a scale
   // of 0.0001: that caption cannot fit.
   const bool too_tall = std::any_of(places.begin(), places.end(), [&](const CaptionPlace& place) {
@@ -175,7 +194,9 @@ Form::Form(const WindowDesign& design, const EventDelivery& events) : events_(ev
   setObjectName(from_utf8(design.name));
   setWindowTitle(caption);
   setAccessibleName(caption);
-  resize(pixels_from_twips(design.client_width), pixels_from_twips(design.client_height));
+  const Density density = logical_density(*this);
+  resize(pixels_from_twips(design.client_width, density.horizontal),
+         pixels_from_twips(design.client_height, density.vertical));
   set_colours(*this, design.background, design.text, QPalette::Window, QPalette::WindowText);
   setAutoFillBackground(true);
 
@@ -186,10 +207,11 @@ Form::Form(const WindowDesign& design, const EventDelivery& events) : events_(ev
     if (controls_.contains(control.name)) raise_error(ErrorKind::call_failed, control.name);
     switch (control.kind) {
       case ControlKind::label:
-        controls_.emplace(std::string(control.name), make_control<Label>(*this, control, captions));
+        controls_.emplace(std::string(control.name),
+                          make_control<Label>(*this, control, density, captions));
         break;
       case ControlKind::button: {
-        Button* button = make_control<Button>(*this, control, captions);
+        Button* button = make_control<Button>(*this, control, density, captions);
         controls_.emplace(std::string(control.name), button);
         tab_order.emplace_back(control.tab_index, button);
         break;
