@@ -22,7 +22,7 @@
 #include "runtime/forms/event_delivery.h"
 #include "runtime/forms/form.h"
 #include "runtime/forms/program.h"
-#include "runtime/forms/screen_limits.h"
+#include "runtime/start/screen_limits.h"
 #include "tests/qt_test_support.h"
 #include "tests/test_support.h"
 

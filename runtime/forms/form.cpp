@@ -13,7 +13,7 @@
 
 #include "runtime/core/error.h"
 #include "runtime/forms/qt_text.h"
-#include "runtime/forms/screen_limits.h"
+#include "runtime/start/screen_limits.h"
 
 namespace runtime::forms {
 namespace {

@@ -1,4 +1,4 @@
-#include "runtime/forms/command_line.h"
+#include "runtime/start/command_line.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 #include <QAbstractNativeEventFilter>
 
-#include "runtime/forms/display.h"
+#include "runtime/start/display.h"
 
 // Where Qt's platform is neither X11 nor Wayland, it finds its display by
 // itself; the run's watch still bounds the wait and words a failure, in

@@ -1,4 +1,4 @@
-#include "runtime/forms/program_line.h"
+#include "runtime/start/program_line.h"
 
 #include <cstdio>
 

@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/forms/display.h"
-#include "runtime/forms/platform_names.h"
+#include "runtime/start/display.h"
+#include "runtime/start/platform_names.h"
 
 namespace runtime::forms {
 namespace {

@@ -23,15 +23,15 @@
 #include <string>
 #include <system_error>
 
-#include "runtime/forms/command_line.h"
-#include "runtime/forms/display.h"
-#include "runtime/forms/font_preload.h"
-#include "runtime/forms/platform_names.h"
-#include "runtime/forms/program_line.h"
 #include "runtime/forms/qt_text.h"
-#include "runtime/forms/run_watch.h"
-#include "runtime/forms/screen_limits.h"
-#include "runtime/forms/start_limits.h"
+#include "runtime/start/command_line.h"
+#include "runtime/start/display.h"
+#include "runtime/start/font_preload.h"
+#include "runtime/start/platform_names.h"
+#include "runtime/start/program_line.h"
+#include "runtime/start/run_watch.h"
+#include "runtime/start/screen_limits.h"
+#include "runtime/start/start_limits.h"
 
 namespace runtime::forms {
 namespace {

@@ -1,12 +1,12 @@
-#include "runtime/forms/run_watch.h"
+#include "runtime/start/run_watch.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
 
-#include "runtime/forms/display.h"
 #include "runtime/forms/exit_codes.h"
-#include "runtime/forms/program_line.h"
+#include "runtime/start/display.h"
+#include "runtime/start/program_line.h"
 
 namespace runtime::forms {
 
