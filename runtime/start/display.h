@@ -5,6 +5,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "runtime/start/waits.h"
 
 class QAbstractNativeEventFilter;
 class QWidget;
@@ -23,20 +26,18 @@ namespace runtime::forms {
 // set and names none, as ":" does.
 std::optional<std::string> display_missing();
 
-// What to say when Qt, connecting to the session's display, waits for ever
-// or gives up.
-struct DisplayLines {
-  // The display that Qt is connecting to does not answer.
-  std::string not_answering;
-  // No platform Qt tried could reach its display.
-  std::string unreachable;
-};
+// The line for a start that Qt gave up on as it connected: it names every
+// display that Qt tries, in order. Qt tries the platforms named by
+// QT_QPA_PLATFORM, or else Wayland when the session has one and X when
+// DISPLAY is set.
+std::string display_unreachable_line();
 
-// The lines for the display Qt will connect to. Qt tries the platforms named
-// by QT_QPA_PLATFORM, or else Wayland when the session has one and X when
-// DISPLAY is set, in that order; the one it waits on is the first whose
-// display accepts connections.
-DisplayLines display_lines();
+// The line for a start that stalled, naming the party that waits tell of
+// (see waits.h): a file, which only a stalled mount or a FIFO keeps waiting,
+// the display's socket, the session bus. window_shown says whether the
+// window has been shown, after which a start that waits on nobody waits for
+// the window to appear.
+std::string stalled_line(const std::vector<Wait>& waits, bool window_shown);
 
 // What the session bus answers within limit. It serves screen readers only,
 // so a bus that does not answer must not keep the window from opening: then

@@ -1,6 +1,7 @@
 #include <QAbstractNativeEventFilter>
 
 #include "runtime/start/display.h"
+#include "runtime/start/program_line.h"
 
 // Where Qt's platform is neither X11 nor Wayland, it finds its display by
 // itself; the run's watch still bounds the wait and words a failure, in
@@ -11,9 +12,13 @@ std::optional<std::string> display_missing() {
   return std::nullopt;
 }
 
-DisplayLines display_lines() {
-  return {"дисплей не отвечает (the display does not answer)",
-          "не удаётся подключиться к дисплею (cannot connect to the display)"};
+std::string display_unreachable_line() {
+  return "не удаётся подключиться к дисплею (cannot connect to the display)";
+}
+
+std::string stalled_line(const std::vector<Wait>&, bool window_shown) {
+  if (window_shown) return window_not_shown_line();
+  return "дисплей не отвечает (the display does not answer)";
 }
 
 SessionBus ask_session_bus(std::chrono::milliseconds) {

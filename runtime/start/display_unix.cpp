@@ -21,6 +21,7 @@
 
 #include "runtime/start/display.h"
 #include "runtime/start/platform_names.h"
+#include "runtime/start/program_line.h"
 
 namespace runtime::forms {
 namespace {
@@ -84,29 +85,6 @@ int connect_unix_socket(const std::string& path, bool abstract) {
   return -1;
 }
 
-bool wayland_display_accepts() {
-  const std::optional<std::string> path = wayland_socket_path();
-  if (!path) return false;
-  const int descriptor = connect_unix_socket(*path, false);
-  if (descriptor < 0) return false;
-  close(descriptor);
-  return true;
-}
-
-std::string not_answering_line(const std::string& platform) {
-  if (platform == "xcb") {
-    const std::string display(environment("DISPLAY"));
-    return "X-дисплей " + display + " не отвечает (X display " + display + " does not answer)";
-  }
-  if (is_wayland(platform)) {
-    const std::string display = wayland_display();
-    return "Wayland-дисплей " + display + " не отвечает (Wayland display " + display +
-           " does not answer)";
-  }
-  return "платформа Qt «" + platform + "» не отвечает (Qt's platform \"" + platform +
-         "\" does not answer)";
-}
-
 std::string unreachable_line(const std::string& platform) {
   if (platform == "xcb") {
     const std::string display(environment("DISPLAY"));
@@ -156,6 +134,48 @@ std::optional<BusSocket> session_bus_socket() {
     if (option.starts_with("abstract=")) return BusSocket{unescape(option.substr(9)), true};
   }
   return std::nullopt;
+}
+
+// Whether a socket's peer is an X server: a Unix socket in /tmp/.X11-unix,
+// abstract or not, or TCP port 6000 and the display numbers after it, where
+// X servers listen.
+std::optional<std::string> x_display_of(const Wait& wait) {
+  std::string display = ":";
+  if (wait.port >= 6000 && wait.port < 6100)
+    return display.append(std::to_string(wait.port - 6000));
+  std::string_view path = wait.address;
+  if (path.starts_with("@")) path.remove_prefix(1);
+  constexpr std::string_view x_sockets = "/tmp/.X11-unix/X";
+  if (wait.port != 0 || !path.starts_with(x_sockets)) return std::nullopt;
+  return display.append(path.substr(x_sockets.size()));
+}
+
+bool is_display_socket(const Wait& wait) {
+  return x_display_of(wait) || (wait.port == 0 && wait.address == wayland_socket_path());
+}
+
+std::string bus_socket_name() {
+  const std::optional<BusSocket> bus = session_bus_socket();
+  if (!bus) return {};
+  return bus->abstract ? "@" + bus->path : bus->path;
+}
+
+std::string socket_line(const Wait& wait) {
+  if (const std::optional<std::string> number = x_display_of(wait)) {
+    const std::string display =
+        environment("DISPLAY").empty() ? *number : std::string(environment("DISPLAY"));
+    return "X-дисплей " + display + " не отвечает (X display " + display + " does not answer)";
+  }
+  if (wait.port == 0 && wait.address == wayland_socket_path()) {
+    const std::string display = wayland_display();
+    return "Wayland-дисплей " + display + " не отвечает (Wayland display " + display +
+           " does not answer)";
+  }
+  if (wait.port == 0 && !wait.address.empty() && wait.address == bus_socket_name())
+    return "сеансовая шина D-Bus не отвечает (the session bus does not answer)";
+  const std::string peer =
+      wait.port == 0 ? wait.address : wait.address + ":" + std::to_string(wait.port);
+  return "сокет " + peer + " не отвечает (the socket " + peer + " does not answer)";
 }
 
 bool wait_until_readable(int descriptor, std::chrono::steady_clock::time_point deadline) {
@@ -341,21 +361,46 @@ std::optional<std::string> display_missing() {
          "(no display: neither DISPLAY nor WAYLAND_DISPLAY is set)";
 }
 
-DisplayLines display_lines() {
-  const std::vector<std::string> platforms = platforms_qt_would_try();
-  DisplayLines lines;
-  for (const std::string& platform : platforms) {
-    if (!lines.unreachable.empty()) lines.unreachable += "; ";
-    lines.unreachable += unreachable_line(platform);
+std::string display_unreachable_line() {
+  std::string line;
+  for (const std::string& platform : platforms_qt_would_try()) {
+    if (!line.empty()) line += "; ";
+    line += unreachable_line(platform);
   }
-  // Qt goes on to the next platform only where a Wayland display refuses
-  // the connection at once.
-  const auto waited_on =
-      std::find_if(platforms.begin(), platforms.end(), [](const std::string& platform) {
-        return !is_wayland(platform) || wayland_display_accepts();
-      });
-  if (waited_on != platforms.end()) lines.not_answering = not_answering_line(*waited_on);
-  return lines;
+  return line;
+}
+
+std::string stalled_line(const std::vector<Wait>& waits, bool window_shown) {
+  // Files answer at once, but for one on a stalled mount or a FIFO without a
+  // writer; fontconfig's, which the start reads as it loads the fonts, are
+  // the ones a user's configuration can point anywhere.
+  for (const Wait& wait : waits) {
+    if (wait.on == Wait::On::file)
+      return "шрифты не загружаются (the fonts do not load: a font configuration or font file "
+             "does not answer)";
+  }
+  for (const Wait& wait : waits) {
+    if (wait.main_thread && wait.on == Wait::On::socket) return socket_line(wait);
+  }
+  // Where the main thread waits for another thread, the party is that
+  // thread's. Qt's X event reader waits on the display all the time, even
+  // while the display answers, so the display is named only where no other
+  // thread waits on a party.
+  const bool main_waits_for_thread = std::any_of(waits.begin(), waits.end(), [](const Wait& wait) {
+    return wait.main_thread && wait.on == Wait::On::thread;
+  });
+  if (main_waits_for_thread) {
+    const Wait* display = nullptr;
+    for (const Wait& wait : waits) {
+      if (wait.on != Wait::On::socket) continue;
+      if (!is_display_socket(wait)) return socket_line(wait);
+      if (display == nullptr) display = &wait;
+    }
+    if (display != nullptr) return socket_line(*display);
+  }
+  if (window_shown) return window_not_shown_line();
+  return "запуск не продвигается и не ждёт ни дисплея, ни шины, ни файла (the start gets "
+         "nowhere, waiting on no display, bus or file)";
 }
 
 SessionBus ask_session_bus(std::chrono::milliseconds limit) {

@@ -1,5 +1,6 @@
 #include "runtime/start/run_watch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -9,19 +10,22 @@
 #include "runtime/start/program_line.h"
 
 namespace runtime::forms {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::chrono::milliseconds tick = 100ms;
+// The most that one tick counts for, however long it took: a tick that took
+// longer was spent stopped, or waiting for a processor.
+constexpr std::chrono::milliseconds longest_tick = 250ms;
+
+}  // namespace
 
 RunWatch* RunWatch::installed_ = nullptr;
 
-RunWatch::StageScope::StageScope(RunWatch& watch, std::uint64_t stage_number)
-    : watch_(watch), stage_number_(stage_number) {
-}
-
-RunWatch::StageScope::~StageScope() {
-  watch_.leave(stage_number_);
-}
-
-RunWatch::RunWatch(std::string_view program_name)
+RunWatch::RunWatch(std::string_view program_name, std::string failure)
     : program_name_(program_name),
+      failure_(std::move(failure)),
       exit_code_(error_exit_code),
       clock_([this](const std::stop_token& stop) { watch_the_clock(stop); }) {
   installed_ = this;
@@ -36,41 +40,17 @@ RunWatch::~RunWatch() {
   installed_ = nullptr;
 }
 
-RunWatch::StageScope RunWatch::stage(Stage stage) {
-  return StageScope(*this, enter(std::move(stage)));
-}
-
-std::uint64_t RunWatch::enter(Stage stage) {
-  std::uint64_t number = 0;
-  {
-    const std::lock_guard lock(mutex_);
-    deadline_ = std::chrono::steady_clock::now() + stage.limit;
-    stage_ = std::move(stage);
-    number = ++stage_number_;
-    ++changes_;
-  }
-  changed_.notify_one();
-  return number;
-}
-
-void RunWatch::leave(std::uint64_t stage_number) {
-  {
-    const std::lock_guard lock(mutex_);
-    if (stage_number != stage_number_ || !stage_) return;
-    stage_.reset();
-    ++changes_;
-  }
-  changed_.notify_one();
+void RunWatch::window_shown() {
+  const std::lock_guard lock(mutex_);
+  window_shown_ = true;
 }
 
 void RunWatch::finish() {
   std::vector<HeldMessage> held;
   {
     const std::lock_guard lock(mutex_);
-    if (!starting_) return;
-    starting_ = false;
-    stage_.reset();
-    ++changes_;
+    if (phase_ != Phase::starting) return;
+    phase_ = Phase::running;
     held.swap(held_);
   }
   changed_.notify_one();
@@ -80,15 +60,14 @@ void RunWatch::finish() {
                 message.text);
 }
 
-void RunWatch::watch_shut_down(int exit_code, Stage stage) {
+void RunWatch::watch_shut_down(int exit_code) {
   finish();
   {
     const std::lock_guard lock(mutex_);
     exit_code_ = exit_code;
+    phase_ = Phase::shutting_down;
   }
-  // Not a scope: the shut-down goes on after run_program has returned, until
-  // the watch goes.
-  enter(std::move(stage));
+  changed_.notify_one();
 }
 
 int RunWatch::refuse(std::string_view line) {
@@ -115,16 +94,13 @@ void RunWatch::handle_message(QtMsgType type, const QMessageLogContext& context,
   RunWatch& watch = *installed_;
   std::unique_lock lock(watch.mutex_);
   if (watch.refused_ && type != QtFatalMsg) return;
-  if (watch.starting_) {
-    if (type == QtFatalMsg && watch.stage_) watch.end_with(watch.stage_->failure);
-    if (type != QtFatalMsg) {
-      watch.held_.push_back(
-          {type, context.file, context.line, context.function, context.category, text});
-      return;
-    }
-  } else if (tells_display_lost(text)) {
-    watch.end_with(display_lost_line());
+  if (watch.phase_ == Phase::starting) {
+    if (type == QtFatalMsg) watch.end_with(watch.failure_);
+    watch.held_.push_back(
+        {type, context.file, context.line, context.function, context.category, text});
+    return;
   }
+  if (tells_display_lost(text)) watch.end_with(display_lost_line());
   const QtMessageHandler qt_handler = watch.qt_handler_;
   lock.unlock();
   qt_handler(type, context, text);
@@ -132,15 +108,40 @@ void RunWatch::handle_message(QtMsgType type, const QMessageLogContext& context,
 
 void RunWatch::watch_the_clock(const std::stop_token& stop) {
   std::unique_lock lock(mutex_);
+  // The time without progress during the start, and the time since the
+  // shut-down began, each in ticks as the watch saw them.
+  std::chrono::milliseconds stalled{0};
+  std::chrono::milliseconds shutting_down{0};
+  Progress progress;
+  auto last = std::chrono::steady_clock::now();
   while (!stop.stop_requested()) {
-    const std::uint64_t seen = changes_;
-    const auto changed = [this, seen] { return changes_ != seen; };
-    if (stage_) {
-      if (std::chrono::steady_clock::now() >= deadline_) end_with(stage_->not_answering);
-      changed_.wait_until(lock, stop, deadline_, changed);
-    } else {
-      changed_.wait(lock, stop, changed);
+    if (phase_ == Phase::running) {
+      changed_.wait(lock, stop, [this] { return phase_ != Phase::running; });
+      last = std::chrono::steady_clock::now();
+      continue;
     }
+    changed_.wait_for(lock, stop, tick, [] { return false; });
+    if (stop.stop_requested()) return;
+    const auto now = std::chrono::steady_clock::now();
+    const auto counted =
+        std::min(longest_tick, std::chrono::duration_cast<std::chrono::milliseconds>(now - last));
+    last = now;
+    if (phase_ == Phase::shutting_down) {
+      shutting_down += counted;
+      if (shutting_down >= shut_down_limit) end_with(shut_down_line());
+      continue;
+    }
+    if (phase_ != Phase::starting) continue;
+    // The system's files are read without the lock, which Qt's messages
+    // take on every thread.
+    lock.unlock();
+    Progress now_progress = read_progress();
+    const bool moved = made_progress(progress, now_progress);
+    progress = std::move(now_progress);
+    lock.lock();
+    stalled = moved ? std::chrono::milliseconds{0} : stalled + counted;
+    if (phase_ == Phase::starting && stalled >= stall_limit)
+      end_with(stalled_line(read_waits(), window_shown_));
   }
 }
 

@@ -36,18 +36,9 @@
 namespace runtime::forms {
 namespace {
 
-using namespace std::chrono_literals;
-
-// Setting up a connection to a display server takes milliseconds, even across
-// a slow network. A server that has stopped or hung accepts the connection
-// and never answers, and Qt would wait for it for ever.
-constexpr std::chrono::milliseconds display_answer_limit = 10s;
 // The session bus serves screen readers only: the window opens without it
 // rather than wait long.
-constexpr std::chrono::milliseconds session_bus_answer_limit = 2s;
-// A shut-down that works takes a fraction of a second, even under the
-// sanitizers on a loaded machine.
-constexpr std::chrono::milliseconds shut_down_limit = 10s;
+constexpr std::chrono::milliseconds session_bus_answer_limit{2000};
 
 QIcon icon_from_pictures(std::span<const char* const* const> pictures) {
   QIcon icon;
@@ -254,48 +245,6 @@ class FirstFrame : public QObject {
   RunWatch& watch_;
 };
 
-// What the run waits for, how long, and what it says when a wait lasts too
-// long or Qt gives up during it: the run's failure policy, in one place. The
-// display's lines name the display that Qt will connect to.
-struct RunStages {
-  // Qt connects to the display as the application is made.
-  RunWatch::Stage display;
-  // Qt's accessibility asks the screen readers' bus, through the session
-  // bus, whether a screen reader listens, when the window is first named.
-  RunWatch::Stage screen_readers_bus;
-  // Fontconfig reads its configuration and caches as Qt loads its font
-  // database, and the window's captions are measured in fonts it loads from
-  // their files: a configuration that includes a stalled file, or fonts on a
-  // stalled network mount, wait here.
-  RunWatch::Stage fonts;
-  // Showing the window creates it on the display; the start is over when
-  // its first frame is on the screen.
-  RunWatch::Stage first_frame;
-  // The event loop has ended, and Qt closes its connections.
-  RunWatch::Stage shut_down;
-};
-
-RunStages run_stages(const DisplayLines& display) {
-  const std::string seconds = std::to_string(
-      std::chrono::duration_cast<std::chrono::seconds>(display_answer_limit).count());
-  return {
-      .display = {display.not_answering, display.unreachable, display_answer_limit},
-      .screen_readers_bus = {"шина экранного диктора не отвечает (the screen readers' bus does "
-                             "not answer)",
-                             display.unreachable, display_answer_limit},
-      .fonts = {"шрифты не загружаются (the fonts do not load: a font configuration or font "
-                "file does not answer)",
-                display.unreachable, display_answer_limit},
-      .first_frame = {"окно не появилось на экране за " + seconds +
-                          " с (the window did not appear on the screen within " + seconds + " s)",
-                      display.unreachable, display_answer_limit},
-      .shut_down = {"завершение зависло, программа закрыта принудительно "
-                    "(shutting down hung; the program was ended)",
-                    {},
-                    shut_down_limit},
-  };
-}
-
 // Why the start is refused before anything of Qt's runs, while a refusal can
 // still be one line, or nothing: no display to try, a first platform that
 // nobody sees, resource limits too low for the start.
@@ -363,6 +312,7 @@ std::optional<std::string> window_problem(const Form& window) {
 int show_until_closed(Form& window, RunWatch& watch) {
   const FirstFrame first_frame(window, watch);
   window.show();
+  watch.window_shown();
   const std::unique_ptr<QAbstractNativeEventFilter> destruction_watch =
       close_when_destroyed_by_others(window);
   return QApplication::exec();
@@ -382,46 +332,34 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
     return error_exit_code;
   }
 
-  RunWatch watch(project.name);
+  RunWatch watch(project.name, display_unreachable_line());
   leave_out_a_silent_session_bus(project.name);
-  const RunStages stages = run_stages(display_lines());
   FontPreload font_preload(first_platform_named());
   // QApplication keeps argc and argv for as long as it lives, and takes its
   // own options out of them.
   std::optional<QApplication> application;
-  {
-    auto stage = watch.stage(stages.display);
-    application.emplace(argc, argv);
-    take_identity(project);
-  }
-  {
-    auto stage = watch.stage(stages.screen_readers_bus);
-    static_cast<void>(QAccessible::isActive());
-  }
+  application.emplace(argc, argv);
+  take_identity(project);
+  // Qt's accessibility asks the screen readers' bus, through the session
+  // bus, whether a screen reader listens, when the window is first named.
+  static_cast<void>(QAccessible::isActive());
   const ErrorReporter reporter = message_box_reporter(from_utf8(project.title));
   const EventDelivery events(reporter);
   std::unique_ptr<Form> startup;
-  {
-    auto stage = watch.stage(stages.fonts);
-    font_preload.wait();
-    static_cast<void>(QFontDatabase::families());
-    try {
-      startup = project.create_startup_form(QLocale::system(), events);
-    } catch (const RuntimeError& error) {
-      // The report waits on the user, which no stage bounds.
-      watch.finish();
-      reporter(error);
-      return error_exit_code;
-    }
-    if (const std::optional<std::string> problem = window_problem(*startup))
-      return watch.refuse(*problem);
+  font_preload.wait();
+  static_cast<void>(QFontDatabase::families());
+  try {
+    startup = project.create_startup_form(QLocale::system(), events);
+  } catch (const RuntimeError& error) {
+    // The report waits on the user, whom nothing bounds.
+    watch.finish();
+    reporter(error);
+    return error_exit_code;
   }
-  int exit_code = 0;
-  {
-    auto stage = watch.stage(stages.first_frame);
-    exit_code = show_until_closed(*startup, watch);
-  }
-  watch.watch_shut_down(exit_code, stages.shut_down);
+  if (const std::optional<std::string> problem = window_problem(*startup))
+    return watch.refuse(*problem);
+  const int exit_code = show_until_closed(*startup, watch);
+  watch.watch_shut_down(exit_code);
   return exit_code;
 }
 
