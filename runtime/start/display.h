@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,5 +62,14 @@ std::string display_lost_line();
 // lasts as long as what is returned; elsewhere nothing is needed, and
 // nothing is returned.
 std::unique_ptr<QAbstractNativeEventFilter> close_when_destroyed_by_others(QWidget& window);
+
+// Calls taken, once, when a window manager has taken window and keeps it
+// out of sight: opened minimised (WM_STATE Iconic), or on a workspace other
+// than the one shown (_NET_WM_DESKTOP). Such a window is started: the user
+// brings it up from the task bar or the other workspace, and no frame of it
+// is painted until then. The watch lasts as long as what is returned;
+// elsewhere nothing is returned.
+std::unique_ptr<QAbstractNativeEventFilter> notice_taken_out_of_sight(QWidget& window,
+                                                                      std::function<void()> taken);
 
 }  // namespace runtime::forms

@@ -40,4 +40,9 @@ std::unique_ptr<QAbstractNativeEventFilter> close_when_destroyed_by_others(QWidg
   return nullptr;
 }
 
+std::unique_ptr<QAbstractNativeEventFilter> notice_taken_out_of_sight(QWidget&,
+                                                                      std::function<void()>) {
+  return nullptr;
+}
+
 }  // namespace runtime::forms

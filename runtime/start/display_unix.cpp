@@ -1,7 +1,9 @@
+#include <QtGui/qguiapplication_platform.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 #include <xcb/xproto.h>
 
 #include <QAbstractNativeEventFilter>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/start/display.h"
@@ -348,6 +351,78 @@ class DestructionWatch : public QAbstractNativeEventFilter {
   QPointer<QWidget> window_;
 };
 
+// The first 32-bit value of a window's property, or nothing where it is not
+// set.
+std::optional<std::uint32_t> cardinal_property(xcb_connection_t* connection, xcb_window_t window,
+                                               xcb_atom_t property) {
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_ANY, 0, 1), nullptr);
+  if (reply == nullptr) return std::nullopt;
+  std::optional<std::uint32_t> value;
+  if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+    value = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+  std::free(reply);
+  return value;
+}
+
+xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      connection,
+      xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+      nullptr);
+  if (reply == nullptr) return XCB_ATOM_NONE;
+  const xcb_atom_t value = reply->atom;
+  std::free(reply);
+  return value;
+}
+
+// Watches the properties by which an X window manager says where it keeps a
+// window: ICCCM's WM_STATE, whose first value is 3 for a window kept as an
+// icon, and the window's workspace in EWMH's _NET_WM_DESKTOP, against the
+// root window's _NET_CURRENT_DESKTOP; 0xFFFFFFFF is on every workspace.
+class TakenWatch : public QAbstractNativeEventFilter {
+ public:
+  TakenWatch(QWidget& window, xcb_connection_t* connection, std::function<void()> taken)
+      : window_(&window),
+        connection_(connection),
+        taken_(std::move(taken)),
+        wm_state_(atom(connection, "WM_STATE")),
+        desktop_(atom(connection, "_NET_WM_DESKTOP")),
+        current_desktop_(atom(connection, "_NET_CURRENT_DESKTOP")) {}
+
+  bool nativeEventFilter(const QByteArray& event_type, void* message, qintptr*) override {
+    if (event_type != "xcb_generic_event_t" || window_.isNull() || !taken_) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* changed = static_cast<const xcb_property_notify_event_t*>(message);
+    if (window_->internalWinId() == 0 || changed->window != window_->internalWinId() ||
+        (changed->atom != wm_state_ && changed->atom != desktop_))
+      return false;
+    if (kept_out_of_sight(changed->window)) std::exchange(taken_, nullptr)();
+    return false;
+  }
+
+ private:
+  bool kept_out_of_sight(xcb_window_t window) {
+    constexpr std::uint32_t iconic = 3;
+    constexpr std::uint32_t every_workspace = 0xFFFFFFFF;
+    if (cardinal_property(connection_, window, wm_state_) == iconic) return true;
+    const std::optional<std::uint32_t> desktop = cardinal_property(connection_, window, desktop_);
+    if (!desktop || *desktop == every_workspace) return false;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    const std::optional<std::uint32_t> current =
+        cardinal_property(connection_, screen->root, current_desktop_);
+    return current && *current != *desktop;
+  }
+
+  QPointer<QWidget> window_;
+  xcb_connection_t* connection_;
+  std::function<void()> taken_;
+  xcb_atom_t wm_state_;
+  xcb_atom_t desktop_;
+  xcb_atom_t current_desktop_;
+};
+
 }  // namespace
 
 std::optional<std::string> display_missing() {
@@ -471,6 +546,15 @@ std::string display_lost_line() {
 std::unique_ptr<QAbstractNativeEventFilter> close_when_destroyed_by_others(QWidget& window) {
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
   auto watch = std::make_unique<DestructionWatch>(window);
+  QCoreApplication::instance()->installNativeEventFilter(watch.get());
+  return watch;
+}
+
+std::unique_ptr<QAbstractNativeEventFilter> notice_taken_out_of_sight(QWidget& window,
+                                                                      std::function<void()> taken) {
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr) return nullptr;
+  auto watch = std::make_unique<TakenWatch>(window, x11->connection(), std::move(taken));
   QCoreApplication::instance()->installNativeEventFilter(watch.get());
   return watch;
 }

@@ -57,8 +57,7 @@ std::uint64_t processor_ticks(int thread) {
   unsigned long long user = 0;
   unsigned long long system = 0;
   if (std::sscanf(stat.c_str() + name_end + 1,
-                  " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user,
-                  &system) != 2)
+                  " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
     return 0;
   return user + system;
 }
@@ -86,8 +85,8 @@ std::optional<std::string> own_string(std::uint64_t address) {
       break;
     }
     if (std::find(text.begin() + static_cast<std::ptrdiff_t>(at),
-                  text.begin() + static_cast<std::ptrdiff_t>(at + 64), '\0') !=
-        text.begin() + static_cast<std::ptrdiff_t>(at + 64))
+                  text.begin() + static_cast<std::ptrdiff_t>(at + 64),
+                  '\0') != text.begin() + static_cast<std::ptrdiff_t>(at + 64))
       break;
   }
   return std::string(text.data());

@@ -308,9 +308,12 @@ std::optional<std::string> window_problem(const Form& window) {
 }
 
 // Shows the window and runs the event loop until the window goes. The start
-// ends at the window's first frame, which first_frame tells the watch.
+// ends at the window's first frame, which first_frame tells the watch, or
+// once a window manager has taken the window to keep it out of sight.
 int show_until_closed(Form& window, RunWatch& watch) {
   const FirstFrame first_frame(window, watch);
+  const std::unique_ptr<QAbstractNativeEventFilter> taken_watch =
+      notice_taken_out_of_sight(window, [&watch] { watch.finish(); });
   window.show();
   watch.window_shown();
   const std::unique_ptr<QAbstractNativeEventFilter> destruction_watch =
