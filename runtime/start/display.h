@@ -40,15 +40,6 @@ std::string display_unreachable_line();
 // the window to appear.
 std::string stalled_line(const std::vector<Wait>& waits, bool window_shown);
 
-// What the session bus answers within limit. It serves screen readers only,
-// so a bus that does not answer must not keep the window from opening: then
-// without_session_bus() keeps Qt from waiting on it. Nor must the launcher of
-// the screen readers' own bus, which Qt asks through the session bus whether
-// a screen reader listens. A session without a bus answers.
-enum class SessionBus { answers, silent, screen_readers_silent };
-SessionBus ask_session_bus(std::chrono::milliseconds limit);
-void without_session_bus();
-
 // Whether a message of Qt's says that the connection to the display broke,
 // after which Qt would end the process with its own English line; the texts
 // it knows, and the Qt versions they were checked in, are in display_unix.cpp.

@@ -21,13 +21,6 @@ std::string stalled_line(const std::vector<Wait>&, bool window_shown) {
   return "дисплей не отвечает (the display does not answer)";
 }
 
-SessionBus ask_session_bus(std::chrono::milliseconds) {
-  return SessionBus::answers;
-}
-
-void without_session_bus() {
-}
-
 bool tells_display_lost(const QString&) {
   return false;
 }

@@ -1,8 +1,4 @@
 #include <QtGui/qguiapplication_platform.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xproto.h>
 
@@ -12,11 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
-#include <cerrno>
-#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -25,6 +18,7 @@
 #include "runtime/start/display.h"
 #include "runtime/start/platform_names.h"
 #include "runtime/start/program_line.h"
+#include "runtime/start/session_bus.h"
 
 namespace runtime::forms {
 namespace {
@@ -69,25 +63,6 @@ std::optional<std::string> wayland_socket_path() {
   return std::string(runtime_directory) + "/" + display;
 }
 
-// A socket that accepts or refuses at once: a connection to a full backlog
-// counts as accepted, as it is one that would wait.
-int connect_unix_socket(const std::string& path, bool abstract) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::size_t offset = abstract ? 1 : 0;
-  if (path.size() + offset >= sizeof address.sun_path) return -1;
-  std::memcpy(address.sun_path + offset, path.data(), path.size());
-  const int descriptor = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (descriptor < 0) return -1;
-  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset +
-                                             path.size() + (abstract ? 0 : 1));
-  if (connect(descriptor, reinterpret_cast<const sockaddr*>(&address), length) == 0 ||
-      errno == EAGAIN || errno == EINPROGRESS)
-    return descriptor;
-  close(descriptor);
-  return -1;
-}
-
 std::string unreachable_line(const std::string& platform) {
   if (platform == "xcb") {
     const std::string display(environment("DISPLAY"));
@@ -101,42 +76,6 @@ std::string unreachable_line(const std::string& platform) {
   }
   return "платформа Qt «" + platform + "» не может показать окно (Qt's platform \"" + platform +
          "\" cannot show a window here)";
-}
-
-// The session bus's address, as libdbus reads it: entries separated by
-// semicolons, each a transport and its key=value options, with bytes outside
-// a small set written as %XX. Only the Unix socket transports are checked.
-struct BusSocket {
-  std::string path;
-  bool abstract;
-};
-
-std::string unescape(std::string_view value) {
-  std::string text;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '%' && i + 2 < value.size()) {
-      text +=
-          static_cast<char>(std::strtol(std::string(value.substr(i + 1, 2)).c_str(), nullptr, 16));
-      i += 2;
-    } else {
-      text += value[i];
-    }
-  }
-  return text;
-}
-
-std::optional<BusSocket> session_bus_socket() {
-  std::string_view rest = environment("DBUS_SESSION_BUS_ADDRESS");
-  const std::string_view entry = rest.substr(0, rest.find(';'));
-  if (!entry.starts_with("unix:")) return std::nullopt;
-  std::string_view options = entry.substr(5);
-  while (!options.empty()) {
-    const std::string_view option = options.substr(0, options.find(','));
-    options.remove_prefix(std::min(options.size(), option.size() + 1));
-    if (option.starts_with("path=")) return BusSocket{unescape(option.substr(5)), false};
-    if (option.starts_with("abstract=")) return BusSocket{unescape(option.substr(9)), true};
-  }
-  return std::nullopt;
 }
 
 // Whether a socket's peer is an X server: a Unix socket in /tmp/.X11-unix,
@@ -157,12 +96,6 @@ bool is_display_socket(const Wait& wait) {
   return x_display_of(wait) || (wait.port == 0 && wait.address == wayland_socket_path());
 }
 
-std::string bus_socket_name() {
-  const std::optional<BusSocket> bus = session_bus_socket();
-  if (!bus) return {};
-  return bus->abstract ? "@" + bus->path : bus->path;
-}
-
 std::string socket_line(const Wait& wait) {
   if (const std::optional<std::string> number = x_display_of(wait)) {
     const std::string display =
@@ -174,161 +107,11 @@ std::string socket_line(const Wait& wait) {
     return "Wayland-дисплей " + display + " не отвечает (Wayland display " + display +
            " does not answer)";
   }
-  if (wait.port == 0 && !wait.address.empty() && wait.address == bus_socket_name())
+  if (wait.port == 0 && !wait.address.empty() && wait.address == session_bus_socket_name())
     return "сеансовая шина D-Bus не отвечает (the session bus does not answer)";
   const std::string peer =
       wait.port == 0 ? wait.address : wait.address + ":" + std::to_string(wait.port);
   return "сокет " + peer + " не отвечает (the socket " + peer + " does not answer)";
-}
-
-bool wait_until_readable(int descriptor, std::chrono::steady_clock::time_point deadline) {
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd watched{descriptor, POLLIN, 0};
-    const int ready = poll(&watched, 1, static_cast<int>(left.count()));
-    if (ready > 0) return true;
-    if (ready < 0 && errno != EINTR) return false;
-  }
-}
-
-bool send_all(int descriptor, const std::string& bytes) {
-  return send(descriptor, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
-         static_cast<ssize_t>(bytes.size());
-}
-
-// D-Bus messages, in the little-endian form of the protocol, as far as the
-// bus check needs them: a method call without arguments, and the header of
-// any message, for the serial of the call it answers.
-class Message {
- public:
-  void align(std::size_t boundary) {
-    while (bytes_.size() % boundary != 0)
-      bytes_ += '\0';
-  }
-  void byte(char value) { bytes_ += value; }
-  void uint32(std::uint32_t value) {
-    align(4);
-    for (int shift = 0; shift < 32; shift += 8)
-      bytes_ += static_cast<char>((value >> shift) & 0xff);
-  }
-  void text(std::string_view value) {
-    uint32(static_cast<std::uint32_t>(value.size()));
-    bytes_ += value;
-    bytes_ += '\0';
-  }
-  // A header field: its code, and a variant of one string or object path.
-  void field(char code, char type, std::string_view value) {
-    align(8);
-    byte(code);
-    byte(1);
-    byte(type);
-    byte('\0');
-    text(value);
-  }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
-
-std::size_t aligned(std::size_t at, std::size_t boundary) {
-  return (at + boundary - 1) / boundary * boundary;
-}
-
-constexpr char no_auto_start = '\2';
-
-std::string method_call(std::uint32_t serial, std::string_view destination, std::string_view path,
-                        std::string_view interface, std::string_view member) {
-  Message fields;
-  fields.field(1, 'o', path);
-  fields.field(2, 's', interface);
-  fields.field(3, 's', member);
-  fields.field(6, 's', destination);
-  Message message;
-  // Little-endian, a method call, version 1; no body. The flag asks the bus
-  // not to start the service when nothing owns its name: Qt does not either,
-  // and only asks a launcher that runs.
-  for (const char header_byte : {'l', '\1', no_auto_start, '\1'})
-    message.byte(header_byte);
-  message.uint32(0);
-  message.uint32(serial);
-  message.uint32(static_cast<std::uint32_t>(fields.bytes().size()));
-  // The fields start at 16, a multiple of 8, so they align as on their own.
-  std::string bytes = message.bytes() + fields.bytes();
-  bytes.resize(aligned(bytes.size(), 8), '\0');
-  return bytes;
-}
-
-std::uint32_t read_uint32(const std::string& bytes, std::size_t at, bool big_endian) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) {
-    const auto byte = static_cast<unsigned char>(bytes[at + (big_endian ? i : 3 - i)]);
-    value = (value << 8) | byte;
-  }
-  return value;
-}
-
-// The serial that a whole message answers, or 0 for one that answers none.
-std::uint32_t reply_serial(const std::string& message) {
-  const bool big_endian = message[0] == 'B';
-  const std::size_t end = 16 + read_uint32(message, 12, big_endian);
-  std::size_t at = 16;
-  while (at < end) {
-    at = aligned(at, 8);
-    if (at + 3 > end) break;
-    const char code = message[at];
-    const std::size_t signature_size = static_cast<unsigned char>(message[at + 1]);
-    const char type = message[at + 2];
-    at += 2 + signature_size + 1;
-    if (type == 'u' || type == 's' || type == 'o') at = aligned(at, 4);
-    if (at + 4 > end) break;
-    const std::uint32_t value = read_uint32(message, at, big_endian);
-    if (code == 5 && type == 'u') return value;
-    if (type == 's' || type == 'o') {
-      at += 4 + value + 1;
-    } else if (type == 'g') {
-      at += 1 + static_cast<unsigned char>(message[at]) + 1;
-    } else {
-      at += 4;
-    }
-  }
-  return 0;
-}
-
-// Reads messages until the answer to the call of the given serial arrives,
-// or the deadline passes; a bus that closes the connection has answered, as
-// it is no wait for Qt either.
-bool reply_arrives(int descriptor, std::uint32_t serial,
-                   std::chrono::steady_clock::time_point deadline) {
-  std::string received;
-  // The answer to the authentication, "OK <guid>\r\n", was read as it came.
-  for (;;) {
-    while (received.size() >= 16) {
-      const bool big_endian = received[0] == 'B';
-      const std::size_t header_size = aligned(16 + read_uint32(received, 12, big_endian), 8);
-      const std::size_t size = header_size + read_uint32(received, 4, big_endian);
-      if (received.size() < size) break;
-      if (reply_serial(received.substr(0, header_size)) == serial) return true;
-      received.erase(0, size);
-    }
-    if (!wait_until_readable(descriptor, deadline)) return false;
-    char chunk[4096];
-    const ssize_t count = recv(descriptor, chunk, sizeof chunk, 0);
-    if (count <= 0) return true;
-    received.append(chunk, static_cast<std::size_t>(count));
-  }
-}
-
-std::string hexadecimal(std::string_view text) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string hex;
-  for (const char character : text) {
-    hex += digits[static_cast<unsigned char>(character) >> 4];
-    hex += digits[static_cast<unsigned char>(character) & 0xf];
-  }
-  return hex;
 }
 
 // Watches X events for the destruction of one window.
@@ -476,47 +259,6 @@ std::string stalled_line(const std::vector<Wait>& waits, bool window_shown) {
   if (window_shown) return window_not_shown_line();
   return "запуск не продвигается и не ждёт ни дисплея, ни шины, ни файла (the start gets "
          "nowhere, waiting on no display, bus or file)";
-}
-
-SessionBus ask_session_bus(std::chrono::milliseconds limit) {
-  const std::optional<BusSocket> bus = session_bus_socket();
-  if (!bus) return SessionBus::answers;
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  const int descriptor = connect_unix_socket(bus->path, bus->abstract);
-  // A bus that refuses is no wait: libdbus and Qt give up on it at once.
-  if (descriptor < 0) return SessionBus::answers;
-  // The start of the bus's authentication: a nul byte, then a request to be
-  // known by the user id, which the bus answers with one line.
-  const std::string request =
-      std::string(1, '\0') + "AUTH EXTERNAL " + hexadecimal(std::to_string(getuid())) + "\r\n";
-  SessionBus answer = SessionBus::silent;
-  char reply[256] = {};
-  if (send_all(descriptor, request) && wait_until_readable(descriptor, deadline) &&
-      recv(descriptor, reply, sizeof reply - 1, 0) > 0) {
-    // A bus that turns the program away answers Qt as quickly.
-    answer = std::string_view(reply).starts_with("OK ") ? SessionBus::screen_readers_silent
-                                                        : SessionBus::answers;
-    // Qt asks the screen readers' bus launcher, through the session bus,
-    // whether a screen reader listens, and waits 25 seconds for each of two
-    // answers. The launcher answers the question of its bus's address as it
-    // answers those; where no launcher runs, the bus answers in its place.
-    const std::string messages =
-        "BEGIN\r\n" +
-        method_call(1, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                    "Hello") +
-        method_call(2, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
-    if (answer == SessionBus::screen_readers_silent &&
-        (!send_all(descriptor, messages) || reply_arrives(descriptor, 2, deadline)))
-      answer = SessionBus::answers;
-  }
-  close(descriptor);
-  return answer;
-}
-
-void without_session_bus() {
-  // An address of no transport libdbus knows: every connection fails at once,
-  // and Qt's accessibility goes without the bus.
-  setenv("DBUS_SESSION_BUS_ADDRESS", "none:", 1);
 }
 
 // Qt words a lost display in English only, in a warning after which it

@@ -31,6 +31,7 @@
 #include "runtime/start/program_line.h"
 #include "runtime/start/run_watch.h"
 #include "runtime/start/screen_limits.h"
+#include "runtime/start/session_bus.h"
 #include "runtime/start/start_limits.h"
 
 namespace runtime::forms {
