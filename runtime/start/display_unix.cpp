@@ -18,6 +18,7 @@
 #include "runtime/start/display.h"
 #include "runtime/start/platform_names.h"
 #include "runtime/start/program_line.h"
+#include "runtime/start/qt_facts.h"
 #include "runtime/start/session_bus.h"
 
 namespace runtime::forms {
@@ -28,13 +29,10 @@ std::string_view environment(const char* name) {
   return value == nullptr ? std::string_view() : std::string_view(value);
 }
 
-// The platforms Qt will try, in order. This mirrors QGuiApplication's
-// choice in createPlatformIntegration, as Qt 6.4 and 6.8 make it: the names
-// in QT_QPA_PLATFORM (platforms_named), or else Wayland where WAYLAND_DISPLAY
-// is set or XDG_SESSION_TYPE is "wayland", then xcb where DISPLAY is set. It is a prediction
-// because the line must name the display before Qt is given the chance to hang on it; once Qt runs,
-// the program reads the platform Qt chose instead (QGuiApplication::platformName, as
-// display_lost_line does).
+// The platforms Qt will try, in order, as Qt chooses them (qt_facts.h). It
+// is a prediction because the line must name the display before Qt is given
+// the chance to hang on it; once Qt runs, the program reads the platform Qt
+// chose instead (QGuiApplication::platformName, as display_lost_line does).
 std::vector<std::string> platforms_qt_would_try() {
   std::vector<std::string> platforms;
   if (!environment("QT_QPA_PLATFORM").empty()) return platforms_named();
@@ -261,17 +259,14 @@ std::string stalled_line(const std::vector<Wait>& waits, bool window_shown) {
          "nowhere, waiting on no display, bus or file)";
 }
 
-// Qt words a lost display in English only, in a warning after which it
-// ends the process: Qt 6.4's and 6.8's xcb platform writes "The X11
-// connection broke (error N). Did the X11 server die?" (or "The X11
-// connection broke: WHY (code N)"), and their Wayland platform "The Wayland
-// connection broke. Did the Wayland compositor die?". Reading Qt's own words
-// is what tells a lost display from anything else Qt says; a Qt that words it
-// otherwise ends the run with its own line, which the environment faults
-// test finds on either release.
+// Qt words a lost display in English only (qt_facts.h). Reading Qt's own
+// words is what tells a lost display from anything else Qt says; a Qt that
+// words it otherwise ends the run with its own line, which the environment
+// faults test finds on either release.
 bool tells_display_lost(const QString& message) {
-  return message.startsWith(QLatin1String("The X11 connection broke")) ||
-         message.startsWith(QLatin1String("The Wayland connection broke"));
+  const QByteArray text = message.toUtf8();
+  return text.startsWith(qt_facts::x11_connection_broke) ||
+         text.startsWith(qt_facts::wayland_connection_broke);
 }
 
 std::string display_lost_line() {

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <array>
-#include <string_view>
-
 namespace runtime::forms {
 
 // What the program takes for a window that a user can see and read, stated
@@ -18,26 +15,5 @@ namespace runtime::forms {
 // A caption whose font is smaller is raised to it; where a caption would not
 // fit its control even at this size, the window is refused as unreadable.
 inline constexpr int smallest_readable_pixel_size = 6;
-
-// A platform of Qt's on which a window opens and paints, and which nobody
-// can ever see or use, with why, in the program's two languages. Checked
-// against the plugins of Qt 6.4 and 6.8: "offscreen" paints into memory
-// only; "vkkhrdisplay" shows Vulkan surfaces alone on a display of its own,
-// and the widgets' raster window that it accepts with a warning never
-// reaches it.
-struct UnseenPlatform {
-  std::string_view name;
-  std::string_view russian;
-  std::string_view english;
-};
-
-inline constexpr std::array unseen_platforms{
-    UnseenPlatform{.name = "offscreen",
-                   .russian = "рисует окно только в памяти",
-                   .english = "draws the window in memory only"},
-    UnseenPlatform{.name = "vkkhrdisplay",
-                   .russian = "показывает только поверхности Vulkan",
-                   .english = "shows Vulkan surfaces only"},
-};
 
 }  // namespace runtime::forms

@@ -69,8 +69,8 @@ SessionBus ask_session_bus(std::chrono::milliseconds limit) {
   while (waited < limit && !completed(reader_bus) &&
          dbus_connection_read_write_dispatch(connection, static_cast<int>(step.count()))) {
     const auto now = std::chrono::steady_clock::now();
-    waited += std::min(longest_step,
-                       std::chrono::duration_cast<std::chrono::milliseconds>(now - last));
+    waited +=
+        std::min(longest_step, std::chrono::duration_cast<std::chrono::milliseconds>(now - last));
     last = now;
   }
   const bool connected = dbus_connection_get_is_connected(connection);

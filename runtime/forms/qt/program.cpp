@@ -29,6 +29,7 @@
 #include "runtime/start/font_preload.h"
 #include "runtime/start/platform_names.h"
 #include "runtime/start/program_line.h"
+#include "runtime/start/qt_facts.h"
 #include "runtime/start/run_watch.h"
 #include "runtime/start/screen_limits.h"
 #include "runtime/start/session_bus.h"
@@ -125,16 +126,12 @@ std::string number_text(const char* format, double value) {
   return text;
 }
 
-// The settings by which Qt chose the scale in force, as a line that names
-// them begins. These are the variables by which Qt 6.4 and 6.8 scale their
-// windows or their fonts; where none is set, the scale is the desktop's, as
-// from X's Xft.dpi or a Wayland output's scale.
+// The settings by which Qt chose the scale in force (qt_facts.h), as a line
+// that names them begins.
 Phrase scale_setting(double scale) {
   std::string settings;
-  for (const char* name :
-       {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI", "QT_ENABLE_HIGHDPI_SCALING",
-        "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI"}) {
-    const char* value = std::getenv(name);
+  for (const std::string_view name : qt_facts::scale_variables) {
+    const char* value = std::getenv(std::string(name).c_str());
     if (value == nullptr) continue;
     if (!settings.empty()) settings += ' ';
     settings.append(name).append("=").append(value);
@@ -148,7 +145,7 @@ Phrase scale_setting(double scale) {
 
 // Why nobody could see a window on Qt's platform of that name, or nothing.
 std::optional<std::string> unseen_platform_problem(std::string_view platform) {
-  for (const UnseenPlatform& unseen : unseen_platforms) {
+  for (const qt_facts::UnseenPlatform& unseen : qt_facts::unseen_platforms) {
     if (platform == unseen.name)
       return "платформа Qt «" + std::string(unseen.name) + "» " + std::string(unseen.russian) +
              " (Qt's platform \"" + std::string(unseen.name) + "\" " + std::string(unseen.english) +
