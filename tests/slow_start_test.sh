@@ -6,9 +6,11 @@
 # but minimised or on another workspace, is a started window: the program
 # runs on, as a bare Qt window does. One row each below, all under a virtual
 # X server of the test's own.
-# Usage: slow_start_test.sh SERIES-SUM
+# Usage: slow_start_test.sh SERIES-SUM ADDRESS-SANITIZER
+# ADDRESS-SANITIZER is ON where the program is built with it.
 set -eu
 program=$1
+address_sanitizer=$2
 . "$(dirname "$0")/shell_test_support.sh"
 . "$(dirname "$0")/../scripts/virtual-display.sh"
 need_commands Xvfb xdotool xprop openbox taskset fc-list
@@ -91,11 +93,16 @@ done
 
 # A first scan of some 8,000 font faces, with the program on one processor
 # beside a busy loop: the links in sixty folders to each of the system's
-# font files make faces that fontconfig reads and caches anew.
+# font files make faces that fontconfig reads and caches anew. It takes half
+# a minute or so. Under AddressSanitizer, with the full stacks that the
+# script tests take, the scan is some twenty times slower, and a tenth of
+# the folders makes a start as far beyond the ten seconds of a stall.
+folder_count=60
+[ "$address_sanitizer" = ON ] && folder_count=6
 mkdir "$work/fonts"
 fc-list -f '%{file}\n' | sort -u >"$work/font-files"
 folders=""
-for folder in $(seq 60); do
+for folder in $(seq "$folder_count"); do
   mkdir "$work/fonts/$folder"
   while read -r file; do
     ln -s "$file" "$work/fonts/$folder/$(basename "$file")"
@@ -107,7 +114,7 @@ cat >"$work/many-fonts.conf" <<END
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>$folders<cachedir>$work/many-fonts-cache</cachedir></fontconfig>
 END
-faces=$(($(wc -l <"$work/font-files") * 60))
+faces=$(($(wc -l <"$work/font-files") * folder_count))
 processor=$(taskset -pc $$ | sed 's/.*: //; s/,.*//; s/-.*//')
 taskset -c "$processor" sh -c 'while :; do :; done' &
 busy_pid=$!

@@ -5,8 +5,8 @@ namespace runtime::forms {
 // What the program takes for a window that a user can see and read, stated
 // once: the caption fit keeps to it, and run_program refuses a start that
 // falls short of it. Besides these, the window must fit on its screen, and it
-// must have been exposed and painted within the display's limit (ten seconds,
-// in program.cpp), or the start is refused.
+// must be painted or taken by a window manager before the start stalls (see
+// run_watch.h), or the start is refused.
 
 // The smallest caption, in the screen's own pixels, that a user can read:
 // at 6 pixels a lower-case letter of DejaVu Sans, the font Debian falls back
