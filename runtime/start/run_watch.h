@@ -4,14 +4,14 @@
 #include <QtGlobal>
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <mutex>
-#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "runtime/start/waits.h"
 
 namespace runtime::forms {
 
@@ -19,13 +19,21 @@ namespace runtime::forms {
 // in one line each: the start, until finish(); a lost display after it; a
 // hung shut-down, from watch_shut_down().
 //
-// The start goes through stages, each a wait on another process: the
-// display server, the screen readers' bus, the fonts. A stage lasts as long
-// as the scope that stage() returns, or until the next stage or finish().
-// When a stage outlasts its limit, or Qt gives up with a fatal message
-// during it, the watch writes the stage's line and ends the process with
-// error_exit_code at once, as nothing can unwind Qt from inside a wait or an
-// abort.
+// A start may take as long as its work takes: a first scan of thousands of
+// fonts, a machine short of processors, the sanitizers' slow unwinding. It
+// stalls only where none of the process's threads gets anywhere, spending no
+// processor time and reading nothing, for stall_limit. Then the watch finds
+// the party the threads are blocked on from their waits themselves (see
+// waits.h), writes the line that names it, and ends the process with
+// error_exit_code at once, as nothing can unwind Qt from inside a wait. The
+// same stall so gives the same line, whatever the start was doing when it
+// began. Where Qt gives up with a fatal message during the start, the watch
+// writes the failure line it was made with.
+//
+// The time is counted as the watch's thread sees it pass, a tick of a tenth
+// of a second at a time: a process that was stopped, by SIGSTOP, a debugger
+// or a suspended machine, sees one long tick when it goes on, which counts
+// as no more than a short one, so that a stop is never taken for a stall.
 //
 // Qt's other messages during the start are held back, and passed on as Qt
 // would have written them when the start finishes, so that a refusal stays
@@ -37,53 +45,34 @@ namespace runtime::forms {
 // Qt 6.4's Wayland platform can deadlock as it closes its connection, its
 // event thread waiting for a read that the main thread, waiting for that
 // thread, never makes. The window is gone by then and the run's outcome
-// known, so a shut-down that outlasts its limit ends the process with that
-// outcome.
+// known, so a shut-down that outlasts shut_down_limit ends the process with
+// that outcome, whatever its threads are doing.
 //
 // Qt's messages go through one handler for the whole process, so there is
 // one watch at a time.
 class RunWatch {
  public:
-  struct Stage {
-    // What the line says when the stage outlasts its limit, and when Qt gives
-    // up during it.
-    std::string not_answering;
-    std::string failure;
-    std::chrono::milliseconds limit;
-  };
+  static constexpr std::chrono::milliseconds stall_limit{10'000};
+  static constexpr std::chrono::milliseconds shut_down_limit{10'000};
 
-  // A stage in force: it ends when this goes, unless a later stage or the
-  // end of the start has ended it first.
-  class [[nodiscard]] StageScope {
-   public:
-    StageScope(const StageScope&) = delete;
-    StageScope& operator=(const StageScope&) = delete;
-    ~StageScope();
-
-   private:
-    friend class RunWatch;
-    StageScope(RunWatch& watch, std::uint64_t stage_number);
-
-    RunWatch& watch_;
-    std::uint64_t stage_number_;
-  };
-
-  explicit RunWatch(std::string_view program_name);
+  // failure: what the line says when Qt gives up during the start.
+  RunWatch(std::string_view program_name, std::string failure);
   ~RunWatch();
   RunWatch(const RunWatch&) = delete;
   RunWatch& operator=(const RunWatch&) = delete;
 
-  // Ends the stage before, and starts stage with its limit counted from now.
-  StageScope stage(Stage stage);
+  // The window has been shown: from now on, a start that waits on nobody
+  // waits for its window to appear.
+  void window_shown();
 
-  // The start is over: the held messages are passed on, and no stage is
+  // The start is over: the held messages are passed on, and stalls are not
   // watched any more.
   void finish();
 
   // The event loop has ended with exit_code: the shut-down is watched from
-  // now as stage, for as long as the watch lasts, and a hang ends the
-  // process with exit_code.
-  void watch_shut_down(int exit_code, Stage stage);
+  // now, for as long as the watch lasts, and a hang ends the process with
+  // exit_code.
+  void watch_shut_down(int exit_code);
 
   // The start ends in a refusal: the held messages are dropped, and so are
   // Qt's messages from now on but a fatal one, line is written as
@@ -91,6 +80,8 @@ class RunWatch {
   int refuse(std::string_view line);
 
  private:
+  enum class Phase { starting, running, shutting_down };
+
   // A message as Qt handed it over. The context's texts are string literals
   // in Qt's code, which live as long as the process.
   struct HeldMessage {
@@ -107,26 +98,19 @@ class RunWatch {
   static void handle_message(QtMsgType type, const QMessageLogContext& context,
                              const QString& text);
 
-  std::uint64_t enter(Stage stage);
-  void leave(std::uint64_t stage_number);
   void watch_the_clock(const std::stop_token& stop);
   [[noreturn]] void end_with(const std::string& line);
 
   std::mutex mutex_;
   std::condition_variable_any changed_;
   const std::string program_name_;
-  std::optional<Stage> stage_;
-  // Counts the stages entered, by which a scope knows its own.
-  std::uint64_t stage_number_ = 0;
-  // Counts the changes of stage, by which the clock knows it was told one.
-  std::uint64_t changes_ = 0;
-  std::chrono::steady_clock::time_point deadline_;
-  bool starting_ = true;
+  const std::string failure_;
+  Phase phase_ = Phase::starting;
+  bool window_shown_ = false;
   // After a refusal the run is over but for its end: what Qt says then, such
   // as a warning for each control that cannot be painted, is dropped.
   bool refused_ = false;
-  // What the process ends with when a stage outlasts its limit: a refusal
-  // during the start, the run's own outcome during the shut-down.
+  // What the process ends with when the shut-down hangs.
   int exit_code_;
   std::vector<HeldMessage> held_;
   QtMessageHandler qt_handler_ = nullptr;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "runtime/forms/font_preload.h"
+#include "runtime/start/font_preload.h"
 
 namespace runtime::forms {
 

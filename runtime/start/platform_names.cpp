@@ -1,4 +1,4 @@
-#include "runtime/forms/platform_names.h"
+#include "runtime/start/platform_names.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "runtime/forms/start_limits.h"
+#include "runtime/start/start_limits.h"
 
 // Where the system has no resource limits of the Unix kind, Qt's platform
 // meets what the system has, and nothing is checked.

@@ -1,4 +1,4 @@
-#include "runtime/forms/font_preload.h"
+#include "runtime/start/font_preload.h"
 
 namespace runtime::forms {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace runtime::forms {
@@ -9,5 +10,12 @@ namespace runtime::forms {
 // of the desktop: run_program writes them before Qt starts, and the run's
 // watch once it has.
 void write_program_line(std::string_view program_name, std::string_view line);
+
+// The window has been shown and was neither painted nor taken by a window
+// manager, and nothing the process waits on is to blame.
+std::string window_not_shown_line();
+
+// Qt's shut-down, after the event loop has ended, hung.
+std::string shut_down_line();
 
 }  // namespace runtime::forms

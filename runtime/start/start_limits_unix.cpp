@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/forms/start_limits.h"
+#include "runtime/start/start_limits.h"
 
 namespace runtime::forms {
 namespace {

@@ -2,9 +2,13 @@
 
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "runtime/start/waits.h"
 
 class QAbstractNativeEventFilter;
 class QWidget;
@@ -23,29 +27,18 @@ namespace runtime::forms {
 // set and names none, as ":" does.
 std::optional<std::string> display_missing();
 
-// What to say when Qt, connecting to the session's display, waits for ever
-// or gives up.
-struct DisplayLines {
-  // The display that Qt is connecting to does not answer.
-  std::string not_answering;
-  // No platform Qt tried could reach its display.
-  std::string unreachable;
-};
+// The line for a start that Qt gave up on as it connected: it names every
+// display that Qt tries, in order. Qt tries the platforms named by
+// QT_QPA_PLATFORM, or else Wayland when the session has one and X when
+// DISPLAY is set.
+std::string display_unreachable_line();
 
-// The lines for the display Qt will connect to. Qt tries the platforms named
-// by QT_QPA_PLATFORM, or else Wayland when the session has one and X when
-// DISPLAY is set, in that order; the one it waits on is the first whose
-// display accepts connections.
-DisplayLines display_lines();
-
-// What the session bus answers within limit. It serves screen readers only,
-// so a bus that does not answer must not keep the window from opening: then
-// without_session_bus() keeps Qt from waiting on it. Nor must the launcher of
-// the screen readers' own bus, which Qt asks through the session bus whether
-// a screen reader listens. A session without a bus answers.
-enum class SessionBus { answers, silent, screen_readers_silent };
-SessionBus ask_session_bus(std::chrono::milliseconds limit);
-void without_session_bus();
+// The line for a start that stalled, naming the party that waits tell of
+// (see waits.h): a file, which only a stalled mount or a FIFO keeps waiting,
+// the display's socket, the session bus. window_shown says whether the
+// window has been shown, after which a start that waits on nobody waits for
+// the window to appear.
+std::string stalled_line(const std::vector<Wait>& waits, bool window_shown);
 
 // Whether a message of Qt's says that the connection to the display broke,
 // after which Qt would end the process with its own English line; the texts
@@ -60,5 +53,14 @@ std::string display_lost_line();
 // lasts as long as what is returned; elsewhere nothing is needed, and
 // nothing is returned.
 std::unique_ptr<QAbstractNativeEventFilter> close_when_destroyed_by_others(QWidget& window);
+
+// Calls taken, once, when a window manager has taken window and keeps it
+// out of sight: opened minimised (WM_STATE Iconic), or on a workspace other
+// than the one shown (_NET_WM_DESKTOP). Such a window is started: the user
+// brings it up from the task bar or the other workspace, and no frame of it
+// is painted until then. The watch lasts as long as what is returned;
+// elsewhere nothing is returned.
+std::unique_ptr<QAbstractNativeEventFilter> notice_taken_out_of_sight(QWidget& window,
+                                                                      std::function<void()> taken);
 
 }  // namespace runtime::forms

@@ -26,33 +26,26 @@
 #include <string>
 #include <system_error>
 
-#include "runtime/forms/command_line.h"
-#include "runtime/forms/display.h"
-#include "runtime/forms/font_preload.h"
-#include "runtime/forms/platform_names.h"
-#include "runtime/forms/program_line.h"
 #include "runtime/forms/qt/event_loop.h"
 #include "runtime/forms/qt/form.h"
 #include "runtime/forms/qt/qt_text.h"
-#include "runtime/forms/run_watch.h"
-#include "runtime/forms/screen_limits.h"
-#include "runtime/forms/start_limits.h"
+#include "runtime/start/command_line.h"
+#include "runtime/start/display.h"
+#include "runtime/start/font_preload.h"
+#include "runtime/start/platform_names.h"
+#include "runtime/start/program_line.h"
+#include "runtime/start/qt_facts.h"
+#include "runtime/start/run_watch.h"
+#include "runtime/start/screen_limits.h"
+#include "runtime/start/session_bus.h"
+#include "runtime/start/start_limits.h"
 
 namespace runtime::forms {
 namespace {
 
-using namespace std::chrono_literals;
-
-// Setting up a connection to a display server takes milliseconds, even across
-// a slow network. A server that has stopped or hung accepts the connection
-// and never answers, and Qt would wait for it for ever.
-constexpr std::chrono::milliseconds display_answer_limit = 10s;
 // The session bus serves screen readers only: the window opens without it
 // rather than wait long.
-constexpr std::chrono::milliseconds session_bus_answer_limit = 2s;
-// A shut-down that works takes a fraction of a second, even under the
-// sanitizers on a loaded machine.
-constexpr std::chrono::milliseconds shut_down_limit = 10s;
+constexpr std::chrono::milliseconds session_bus_answer_limit{2000};
 
 QIcon icon_from_pictures(std::span<const char* const* const> pictures) {
   QIcon icon;
@@ -138,16 +131,12 @@ std::string number_text(const char* format, double value) {
   return text;
 }
 
-// The settings by which Qt chose the scale in force, as a line that names
-// them begins. These are the variables by which Qt 6.4 and 6.8 scale their
-// windows or their fonts; where none is set, the scale is the desktop's, as
-// from X's Xft.dpi or a Wayland output's scale.
+// The settings by which Qt chose the scale in force (qt_facts.h), as a line
+// that names them begins.
 Phrase scale_setting(double scale) {
   std::string settings;
-  for (const char* name :
-       {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI", "QT_ENABLE_HIGHDPI_SCALING",
-        "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI"}) {
-    const char* value = std::getenv(name);
+  for (const std::string_view name : qt_facts::scale_variables) {
+    const char* value = std::getenv(std::string(name).c_str());
     if (value == nullptr) continue;
     if (!settings.empty()) settings += ' ';
     settings.append(name).append("=").append(value);
@@ -161,7 +150,7 @@ Phrase scale_setting(double scale) {
 
 // Why nobody could see a window on Qt's platform of that name, or nothing.
 std::optional<std::string> unseen_platform_problem(std::string_view platform) {
-  for (const UnseenPlatform& unseen : unseen_platforms) {
+  for (const qt_facts::UnseenPlatform& unseen : qt_facts::unseen_platforms) {
     if (platform == unseen.name)
       return "платформа Qt «" + std::string(unseen.name) + "» " + std::string(unseen.russian) +
              " (Qt's platform \"" + std::string(unseen.name) + "\" " + std::string(unseen.english) +
@@ -298,48 +287,6 @@ class FirstFrame : public QObject {
   RunWatch& watch_;
 };
 
-// What the run waits for, how long, and what it says when a wait lasts too
-// long or Qt gives up during it: the run's failure policy, in one place. The
-// display's lines name the display that Qt will connect to.
-struct RunStages {
-  // Qt connects to the display as the application is made.
-  RunWatch::Stage display;
-  // Qt's accessibility asks the screen readers' bus, through the session
-  // bus, whether a screen reader listens, when the window is first named.
-  RunWatch::Stage screen_readers_bus;
-  // Fontconfig reads its configuration and caches as Qt loads its font
-  // database, and the window's captions are measured in fonts it loads from
-  // their files: a configuration that includes a stalled file, or fonts on a
-  // stalled network mount, wait here.
-  RunWatch::Stage fonts;
-  // Showing the window creates it on the display; the start is over when
-  // its first frame is on the screen.
-  RunWatch::Stage first_frame;
-  // The event loop has ended, and Qt closes its connections.
-  RunWatch::Stage shut_down;
-};
-
-RunStages run_stages(const DisplayLines& display) {
-  const std::string seconds = std::to_string(
-      std::chrono::duration_cast<std::chrono::seconds>(display_answer_limit).count());
-  return {
-      .display = {display.not_answering, display.unreachable, display_answer_limit},
-      .screen_readers_bus = {"шина экранного диктора не отвечает (the screen readers' bus does "
-                             "not answer)",
-                             display.unreachable, display_answer_limit},
-      .fonts = {"шрифты не загружаются (the fonts do not load: a font configuration or font "
-                "file does not answer)",
-                display.unreachable, display_answer_limit},
-      .first_frame = {"окно не появилось на экране за " + seconds +
-                          " с (the window did not appear on the screen within " + seconds + " s)",
-                      display.unreachable, display_answer_limit},
-      .shut_down = {"завершение зависло, программа закрыта принудительно "
-                    "(shutting down hung; the program was ended)",
-                    {},
-                    shut_down_limit},
-  };
-}
-
 // Why the start is refused before anything of Qt's runs, while a refusal can
 // still be one line, or nothing: no display to try, a first platform that
 // nobody sees, resource limits too low for the start.
@@ -403,10 +350,14 @@ std::optional<std::string> window_problem(const qt::Form& window) {
 }
 
 // Shows the window and runs the event loop until the window goes. The start
-// ends at the window's first frame, which first_frame tells the watch.
+// ends at the window's first frame, which first_frame tells the watch, or
+// once a window manager has taken the window to keep it out of sight.
 int show_until_closed(qt::Form& window, RunWatch& watch) {
   const FirstFrame first_frame(window, watch);
+  const std::unique_ptr<QAbstractNativeEventFilter> taken_watch =
+      notice_taken_out_of_sight(window, [&watch] { watch.finish(); });
   window.show();
+  watch.window_shown();
   const std::unique_ptr<QAbstractNativeEventFilter> destruction_watch =
       close_when_destroyed_by_others(window);
   return QApplication::exec();
@@ -426,49 +377,37 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
     return error_exit_code;
   }
 
-  RunWatch watch(project.name);
+  RunWatch watch(project.name, display_unreachable_line());
   leave_out_a_silent_session_bus(project.name);
-  const RunStages stages = run_stages(display_lines());
   FontPreload font_preload(first_platform_named());
   // QApplication keeps argc and argv for as long as it lives, and takes its
   // own options out of them.
   std::optional<QApplication> application;
-  {
-    auto stage = watch.stage(stages.display);
-    application.emplace(argc, argv);
-    take_identity(project);
-  }
-  {
-    auto stage = watch.stage(stages.screen_readers_bus);
-    static_cast<void>(QAccessible::isActive());
-  }
+  application.emplace(argc, argv);
+  take_identity(project);
+  // Qt's accessibility asks the screen readers' bus, through the session
+  // bus, whether a screen reader listens, when the window is first named.
+  static_cast<void>(QAccessible::isActive());
   const ErrorReporter reporter = qt::message_box_reporter(std::string(project.title));
   const EventDelivery events(reporter, qt::exit_event_loop);
   std::unique_ptr<qt::Form> startup;
   std::unique_ptr<FormCode> startup_code;
-  {
-    auto stage = watch.stage(stages.fonts);
-    font_preload.wait();
-    static_cast<void>(QFontDatabase::families());
-    try {
-      startup = std::make_unique<qt::Form>(project.startup_design, events);
-      startup_code =
-          project.create_startup_form(*startup, QLocale::system().decimalPoint().toStdString());
-    } catch (const RuntimeError& error) {
-      // The report waits on the user, which no stage bounds.
-      watch.finish();
-      reporter(error);
-      return error_exit_code;
-    }
-    if (const std::optional<std::string> problem = window_problem(*startup))
-      return watch.refuse(*problem);
+  font_preload.wait();
+  static_cast<void>(QFontDatabase::families());
+  try {
+    startup = std::make_unique<qt::Form>(project.startup_design, events);
+    startup_code =
+        project.create_startup_form(*startup, QLocale::system().decimalPoint().toStdString());
+  } catch (const RuntimeError& error) {
+    // The report waits on the user, whom nothing bounds.
+    watch.finish();
+    reporter(error);
+    return error_exit_code;
   }
-  int exit_code = 0;
-  {
-    auto stage = watch.stage(stages.first_frame);
-    exit_code = show_until_closed(*startup, watch);
-  }
-  watch.watch_shut_down(exit_code, stages.shut_down);
+  if (const std::optional<std::string> problem = window_problem(*startup))
+    return watch.refuse(*problem);
+  const int exit_code = show_until_closed(*startup, watch);
+  watch.watch_shut_down(exit_code);
   return exit_code;
 }
 

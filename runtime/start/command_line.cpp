@@ -1,56 +1,13 @@
-#include "runtime/forms/command_line.h"
+#include "runtime/start/command_line.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
-#include <array>
 
 #include "runtime/forms/qt/qt_text.h"
+#include "runtime/start/qt_facts.h"
 
 namespace runtime::forms {
-namespace {
-
-struct QtOption {
-  const char* name;
-  // What its value is, as the usage would name it; null for a switch.
-  const char* value;
-};
-
-// The options that Qt reads from the command line, which the application
-// object takes out of argv: this mirrors, for Qt 6.4 and 6.8, the argument
-// loops of QGuiApplicationPrivate::init (-platform to -session, -reverse, and
-// -display, -geometry, -title and -icon, which it keeps for the xcb
-// platform), of QApplicationPrivate::process_cmdline (-style, -stylesheet,
-// -widgetcount) and of the xcb platform (-name, -visual, -nograb, -dograb).
-// Qt has no list of them to read before it starts, and --help must work
-// without a display, so the list is kept here; the command-line test hands
-// -platform, -display, -style and -reverse through to Qt on Debian 12 and
-// 13, whose Qt is 6.4 and 6.8.
-constexpr std::array qt_options{
-    QtOption{"platform", "name[:options]"},
-    QtOption{"platformpluginpath", "path"},
-    QtOption{"platformtheme", "name"},
-    QtOption{"plugin", "plugin"},
-    QtOption{"qmljsdebugger", "options"},
-    QtOption{"qwindowgeometry", "geometry"},
-    QtOption{"qwindowicon", "icon"},
-    QtOption{"qwindowtitle", "title"},
-    QtOption{"session", "id"},
-    QtOption{"reverse", nullptr},
-    QtOption{"style", "style"},
-    QtOption{"stylesheet", "file"},
-    QtOption{"widgetcount", nullptr},
-    QtOption{"display", "display"},
-    QtOption{"geometry", "geometry"},
-    QtOption{"title", "title"},
-    QtOption{"icon", "icon"},
-    QtOption{"name", "name"},
-    QtOption{"visual", "id"},
-    QtOption{"nograb", nullptr},
-    QtOption{"dograb", nullptr},
-};
-
-}  // namespace
 
 CommandLine read_command_line(int argc, const char* const* argv, const std::string& name,
                               const std::string& version, const std::string& summary) {
@@ -68,9 +25,13 @@ CommandLine read_command_line(int argc, const char* const* argv, const std::stri
                                           QStringLiteral("Displays the version and exits."));
   parser.addOption(help);
   parser.addOption(version_option);
-  for (const QtOption& qt_option : qt_options) {
-    QCommandLineOption option(QString::fromLatin1(qt_option.name));
-    if (qt_option.value != nullptr) option.setValueName(QString::fromLatin1(qt_option.value));
+  // Qt's own options, which the application object takes (qt_facts.h).
+  for (const qt_facts::Option& qt_option : qt_facts::options) {
+    QCommandLineOption option(
+        QString::fromLatin1(qt_option.name.data(), static_cast<qsizetype>(qt_option.name.size())));
+    if (!qt_option.value.empty())
+      option.setValueName(QString::fromLatin1(qt_option.value.data(),
+                                              static_cast<qsizetype>(qt_option.value.size())));
     option.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(option);
   }

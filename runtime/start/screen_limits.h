@@ -1,16 +1,13 @@
 #pragma once
 
-#include <array>
-#include <string_view>
-
 namespace runtime::forms {
 
 // What the program takes for a window that a user can see and read, stated
 // once: the caption fit keeps to it, and run_program refuses a start that
 // falls short of it. Besides these, the window must be one that the display
 // can make, Qt must draw it at the scale in force, and it must have been
-// exposed and painted within the display's limit (ten seconds, in
-// program.cpp), or the start is refused. A window larger than its screen is
+// painted or taken by a window manager before the start stalls (see
+// run_watch.h), or the start is refused. A window larger than its screen is
 // not refused: the window manager places it, as it does any program's, and
 // the user can move it.
 
@@ -27,26 +24,5 @@ inline constexpr int largest_window_side = 32767;
 // A caption whose font is smaller is raised to it; where a caption would not
 // fit its control even at this size, the window is refused as unreadable.
 inline constexpr int smallest_readable_pixel_size = 6;
-
-// A platform of Qt's on which a window opens and paints, and which nobody
-// can ever see or use, with why, in the program's two languages. Checked
-// against the plugins of Qt 6.4 and 6.8: "offscreen" paints into memory
-// only; "vkkhrdisplay" shows Vulkan surfaces alone on a display of its own,
-// and the widgets' raster window that it accepts with a warning never
-// reaches it.
-struct UnseenPlatform {
-  std::string_view name;
-  std::string_view russian;
-  std::string_view english;
-};
-
-inline constexpr std::array unseen_platforms{
-    UnseenPlatform{.name = "offscreen",
-                   .russian = "рисует окно только в памяти",
-                   .english = "draws the window in memory only"},
-    UnseenPlatform{.name = "vkkhrdisplay",
-                   .russian = "показывает только поверхности Vulkan",
-                   .english = "shows Vulkan surfaces only"},
-};
 
 }  // namespace runtime::forms

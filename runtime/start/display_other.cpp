@@ -1,6 +1,7 @@
 #include <QAbstractNativeEventFilter>
 
-#include "runtime/forms/display.h"
+#include "runtime/start/display.h"
+#include "runtime/start/program_line.h"
 
 // Where Qt's platform is neither X11 nor Wayland, it finds its display by
 // itself; the run's watch still bounds the wait and words a failure, in
@@ -11,16 +12,13 @@ std::optional<std::string> display_missing() {
   return std::nullopt;
 }
 
-DisplayLines display_lines() {
-  return {"дисплей не отвечает (the display does not answer)",
-          "не удаётся подключиться к дисплею (cannot connect to the display)"};
+std::string display_unreachable_line() {
+  return "не удаётся подключиться к дисплею (cannot connect to the display)";
 }
 
-SessionBus ask_session_bus(std::chrono::milliseconds) {
-  return SessionBus::answers;
-}
-
-void without_session_bus() {
+std::string stalled_line(const std::vector<Wait>&, bool window_shown) {
+  if (window_shown) return window_not_shown_line();
+  return "дисплей не отвечает (the display does not answer)";
 }
 
 bool tells_display_lost(const QString&) {
@@ -32,6 +30,11 @@ std::string display_lost_line() {
 }
 
 std::unique_ptr<QAbstractNativeEventFilter> close_when_destroyed_by_others(QWidget&) {
+  return nullptr;
+}
+
+std::unique_ptr<QAbstractNativeEventFilter> notice_taken_out_of_sight(QWidget&,
+                                                                      std::function<void()>) {
   return nullptr;
 }
 

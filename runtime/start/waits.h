@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace runtime::forms {
+
+// What the process's own threads are doing, read from the system as another
+// process would read them: whether they get anywhere, and on whom each of
+// them waits. The run's watch reads these from its own thread, which they
+// leave out. Where the system tells none of it, as on systems without Linux's
+// /proc, no thread is known and none waits on anyone.
+
+// How far each thread other than the calling one has got: the processor
+// time it has spent and the bytes it has read, as one count that grows
+// whenever the thread gets anywhere, keyed by the thread's id.
+using Progress = std::map<int, std::uint64_t>;
+Progress read_progress();
+
+// Whether some thread got further from before to after, or a thread started.
+bool made_progress(const Progress& before, const Progress& after);
+
+// A party that one of the process's threads is blocked on, found from the
+// system call it is blocked in and that call's descriptor or file name.
+struct Wait {
+  enum class On {
+    // Opening or reading a file, as a FIFO without a writer or a file on a
+    // stalled network mount keep one: address is its name.
+    file,
+    // Reading or polling one socket: address is the peer's name, an abstract
+    // Unix socket's with a leading '@'; port is 0 for a Unix socket.
+    socket,
+    // A lock or condition, which another of the process's threads holds.
+    thread,
+  };
+  bool main_thread;
+  On on;
+  std::string address;
+  int port = 0;
+};
+std::vector<Wait> read_waits();
+
+}  // namespace runtime::forms

@@ -1,0 +1,107 @@
+// What the watch reads of the process's own threads (runtime/start/waits.h):
+// a thread blocked opening a FIFO, or reading a socket, is found waiting on
+// that file or on the socket's peer and gets nowhere, while a thread that
+// works gets somewhere.
+
+#include "runtime/start/waits.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace {
+
+using runtime::forms::Wait;
+using namespace std::chrono_literals;
+
+// A private folder, gone with the test.
+struct Folder {
+  std::filesystem::path path;
+  Folder() {
+    char name[] = "/tmp/waits-test-XXXXXX";
+    path = mkdtemp(name);
+  }
+  ~Folder() { std::filesystem::remove_all(path); }
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+};
+
+bool waits_on(Wait::On on, const std::string& address) {
+  const std::vector<Wait> waits = runtime::forms::read_waits();
+  return std::any_of(waits.begin(), waits.end(), [&](const Wait& wait) {
+    return wait.on == on && wait.address == address && !wait.main_thread;
+  });
+}
+
+// Waits, two seconds at the most, until the thread has blocked.
+bool comes_to_wait(Wait::On on, const std::string& address) {
+  for (int tries = 0; tries < 200; ++tries) {
+    if (waits_on(on, address)) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+bool gets_somewhere_in(std::chrono::milliseconds time) {
+  const runtime::forms::Progress before = runtime::forms::read_progress();
+  std::this_thread::sleep_for(time);
+  return runtime::forms::made_progress(before, runtime::forms::read_progress());
+}
+
+TEST(Waits, AThreadOpeningAFifoWithoutAWriterWaitsOnTheFileAndGetsNowhere) {
+  const Folder folder;
+  const std::string fifo = folder.path / "stalled";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread reader([&] { close(open(fifo.c_str(), O_RDONLY | O_CLOEXEC)); });
+  EXPECT_TRUE(comes_to_wait(Wait::On::file, fifo));
+  EXPECT_FALSE(gets_somewhere_in(300ms));
+  close(open(fifo.c_str(), O_WRONLY | O_CLOEXEC));
+  reader.join();
+}
+
+TEST(Waits, AThreadReadingASocketWaitsOnItsPeer) {
+  const Folder folder;
+  const std::string path = folder.path / "server";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(server, 1), 0);
+  const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  std::thread reader([client] {
+    char byte = 0;
+    static_cast<void>(recv(client, &byte, 1, 0));
+  });
+  EXPECT_TRUE(comes_to_wait(Wait::On::socket, path));
+  shutdown(client, SHUT_RDWR);
+  reader.join();
+  close(client);
+  close(server);
+}
+
+TEST(Waits, AThreadThatWorksGetsSomewhere) {
+  std::atomic<bool> done = false;
+  std::atomic<unsigned> turns = 0;
+  std::thread worker([&] {
+    while (!done)
+      turns.fetch_add(1, std::memory_order_relaxed);
+  });
+  EXPECT_TRUE(gets_somewhere_in(300ms));
+  done = true;
+  worker.join();
+}
+
+}  // namespace
