@@ -71,20 +71,24 @@ dpkg-deb --contents "$one" | awk '{ print $4 " " $5 }' | sort -u >"$work/times"
   record_failure "the package's files are not all of the last commit's time, $expected_time:" \
     "$(cat "$work/times")"
 
-# lintian reads the package as any user: the work directory and the package
-# are open to reading. As root, the check runs as nobody.
-chmod 755 "$work"
-mkdir -m 755 "$work/lintian"
-cp "$one" "$work/lintian/"
-chmod 644 "$work/lintian/$(basename "$one")"
+# lintian reads the package as any user: as root, the check runs as nobody,
+# in a folder of its own under /tmp, open to reading, and started there.
+# Neither this test's work directory nor the folder it is started from need
+# be one that nobody may enter, as in a clone in a home folder of mode 0700,
+# and lintian changes back to the folder it was started in.
+lintian_dir=$(mktemp -d /tmp/series-sum-lintian.XXXXXX)
+cleanup() { rm -rf "$lintian_dir"; }
+chmod 755 "$lintian_dir"
+cp "$one" "$lintian_dir/"
+chmod 644 "$lintian_dir/$(basename "$one")"
 if [ "$(id -u)" -eq 0 ]; then
-  as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=$work/lintian"
+  as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=$lintian_dir"
   # On a system closed to other users, as a chroot made in a private
   # temporary directory is (its root directory 0700), the user nobody can
   # start no program at all; a capability to read is no help, as man, which
   # lintian runs, asks access(2), which heeds the real user alone. There
   # lintian runs as root, and says so.
-  if ! $as_user true 2>/dev/null; then
+  if ! (cd "$lintian_dir" && $as_user true) 2>/dev/null; then
     echo "note: the system's root directory is closed to other users: lintian runs as root"
     as_user=""
   fi
@@ -94,7 +98,7 @@ fi
 status=0
 # Its tags go to the standard output; the standard error stream only says
 # what went wrong, or that it runs as root.
-$as_user lintian --pedantic --display-info "$work/lintian/$(basename "$one")" \
+(cd "$lintian_dir" && exec $as_user lintian --pedantic --display-info "$(basename "$one")") \
   >"$work/lintian-report" 2>"$work/lintian-errors" || status=$?
 [ "$status" -eq 0 ] || record_failure "lintian ended with $status: $(cat "$work/lintian-errors")"
 # The release is built with no homepage, as the project has none yet, and
