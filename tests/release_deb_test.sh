@@ -6,7 +6,8 @@
 # that time; and lintian, run with --pedantic as a user other than root, as
 # Debian runs it, reports nothing at all: no error, warning, info or
 # pedantic tag, but for the one, on Debian 13, in which AppStream asks for
-# the homepage that the project has not.
+# the homepage that the project has not; and the package's program, unpacked,
+# passes scripts/test-installed.
 # Usage: release_deb_test.sh SOURCE-DIR
 set -eu
 source=$1
@@ -125,5 +126,24 @@ fi
 # mended rather than overridden.
 [ -s "$work/lintian-report" ] && record_failure "lintian --pedantic reports: $(cat "$work/lintian-report")"
 
+# The package's program, with the desktop entry and the metainfo beside it,
+# as scripts/test-installed tests an installed copy: a test installs nothing,
+# so the package is unpacked into a folder of the test's own, and its program
+# runs with the machine's libraries.
+dpkg-deb --extract "$one" "$work/unpacked"
+installed_status=0
+sh "$source/scripts/test-installed" "$work/unpacked/usr/bin/series-sum" >"$work/test-installed" 2>&1 ||
+  installed_status=$?
+case $installed_status in
+  0) sed -n '$p' "$work/test-installed" ;;
+  77) if [ "$failures" -eq 0 ]; then
+        grep '^SKIP: ' "$work/test-installed"
+        exit 77
+      fi ;;
+  *) cat "$work/test-installed" >&2
+     record_failure "scripts/test-installed fails on the package's program" ;;
+esac
+
 exit_if_failed
-echo "ok: $(basename "$one"), the same from two directories, with nothing for lintian to report"
+echo "ok: $(basename "$one"), the same from two directories, with nothing for lintian to report," \
+  "and its program passes scripts/test-installed"
