@@ -65,6 +65,23 @@ if ! cmp "$one" "$other" >&2; then
   diff -r "$one.tree" "$other.tree" >&2 || true
 fi
 
+# The executable's debug information, beside the package: the same bytes
+# from both builds, with the build id of the package's executable, by which
+# debuggers match them, and the debug sections that the package left out.
+build_id() { readelf --notes "$1" 2>/dev/null | sed -n 's/^ *Build ID: //p'; }
+if [ ! -f "${one%.deb}.debug" ]; then
+  record_failure "scripts/build-deb left no $(basename "${one%.deb}.debug") beside the package"
+else
+  cmp "${one%.deb}.debug" "${other%.deb}.debug" >&2 || record_failure "the two builds' debug files differ"
+  dpkg-deb --fsys-tarfile "$one" | tar -xOf - ./usr/bin/series-sum >"$work/packaged-executable"
+  [ -n "$(build_id "$work/packaged-executable")" ] &&
+    [ "$(build_id "$work/packaged-executable")" = "$(build_id "${one%.deb}.debug")" ] ||
+    record_failure "the debug file's build id '$(build_id "${one%.deb}.debug")' is not the packaged" \
+      "executable's, '$(build_id "$work/packaged-executable")'"
+  readelf --section-headers "${one%.deb}.debug" | grep -q '\.debug_info' ||
+    record_failure "the debug file holds no .debug_info"
+fi
+
 # Every entry, by dpkg-deb's listing of its date and time, has the epoch's.
 expected_time=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M')
 dpkg-deb --contents "$one" | awk '{ print $4 " " $5 }' | sort -u >"$work/times"
