@@ -23,6 +23,10 @@ add_project_test(desktop_install SCRIPT desktop_install_test.sh
     ${CMAKE_INSTALL_FULL_DATADIR} TIMEOUT 180)
 add_project_test(desktop_deb SCRIPT desktop_deb_test.sh
   ARGUMENTS ${PROJECT_BINARY_DIR} $<TARGET_FILE:desktop_probe> ${PROJECT_SOURCE_DIR} TIMEOUT 180)
+# The manual page as man shows it, against the program's own usage and exit
+# statuses.
+add_project_test(manual_page SCRIPT manual_page_test.sh
+  ARGUMENTS $<TARGET_FILE:series-sum> ${PROJECT_BINARY_DIR}/packaging/${PROJECT_NAME}.1.gz TIMEOUT 120)
 # The homepage and the maintainers' address, which the project has not, in
 # a configuration of the tree of the test's own.
 add_project_test(desktop_homepage SCRIPT desktop_homepage_test.sh

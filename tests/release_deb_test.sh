@@ -6,7 +6,8 @@
 # that time; and lintian, run with --pedantic as a user other than root, as
 # Debian runs it, reports nothing at all: no error, warning, info or
 # pedantic tag, but for the one, on Debian 13, in which AppStream asks for
-# the homepage that the project has not.
+# the homepage that the project has not; and the package's program, unpacked,
+# passes scripts/test-installed.
 # Usage: release_deb_test.sh SOURCE-DIR
 set -eu
 source=$1
@@ -64,6 +65,23 @@ if ! cmp "$one" "$other" >&2; then
   diff -r "$one.tree" "$other.tree" >&2 || true
 fi
 
+# The executable's debug information, beside the package: the same bytes
+# from both builds, with the build id of the package's executable, by which
+# debuggers match them, and the debug sections that the package left out.
+build_id() { readelf --notes "$1" 2>/dev/null | sed -n 's/^ *Build ID: //p'; }
+if [ ! -f "${one%.deb}.debug" ]; then
+  record_failure "scripts/build-deb left no $(basename "${one%.deb}.debug") beside the package"
+else
+  cmp "${one%.deb}.debug" "${other%.deb}.debug" >&2 || record_failure "the two builds' debug files differ"
+  dpkg-deb --fsys-tarfile "$one" | tar -xOf - ./usr/bin/series-sum >"$work/packaged-executable"
+  [ -n "$(build_id "$work/packaged-executable")" ] &&
+    [ "$(build_id "$work/packaged-executable")" = "$(build_id "${one%.deb}.debug")" ] ||
+    record_failure "the debug file's build id '$(build_id "${one%.deb}.debug")' is not the packaged" \
+      "executable's, '$(build_id "$work/packaged-executable")'"
+  readelf --section-headers "${one%.deb}.debug" | grep -q '\.debug_info' ||
+    record_failure "the debug file holds no .debug_info"
+fi
+
 # Every entry, by dpkg-deb's listing of its date and time, has the epoch's.
 expected_time=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M')
 dpkg-deb --contents "$one" | awk '{ print $4 " " $5 }' | sort -u >"$work/times"
@@ -71,20 +89,24 @@ dpkg-deb --contents "$one" | awk '{ print $4 " " $5 }' | sort -u >"$work/times"
   record_failure "the package's files are not all of the last commit's time, $expected_time:" \
     "$(cat "$work/times")"
 
-# lintian reads the package as any user: the work directory and the package
-# are open to reading. As root, the check runs as nobody.
-chmod 755 "$work"
-mkdir -m 755 "$work/lintian"
-cp "$one" "$work/lintian/"
-chmod 644 "$work/lintian/$(basename "$one")"
+# lintian reads the package as any user: as root, the check runs as nobody,
+# in a folder of its own under /tmp, open to reading, and started there.
+# Neither this test's work directory nor the folder it is started from need
+# be one that nobody may enter, as in a clone in a home folder of mode 0700,
+# and lintian changes back to the folder it was started in.
+lintian_dir=$(mktemp -d /tmp/series-sum-lintian.XXXXXX)
+cleanup() { rm -rf "$lintian_dir"; }
+chmod 755 "$lintian_dir"
+cp "$one" "$lintian_dir/"
+chmod 644 "$lintian_dir/$(basename "$one")"
 if [ "$(id -u)" -eq 0 ]; then
-  as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=$work/lintian"
+  as_user="setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME=$lintian_dir"
   # On a system closed to other users, as a chroot made in a private
   # temporary directory is (its root directory 0700), the user nobody can
   # start no program at all; a capability to read is no help, as man, which
   # lintian runs, asks access(2), which heeds the real user alone. There
   # lintian runs as root, and says so.
-  if ! $as_user true 2>/dev/null; then
+  if ! (cd "$lintian_dir" && $as_user true) 2>/dev/null; then
     echo "note: the system's root directory is closed to other users: lintian runs as root"
     as_user=""
   fi
@@ -94,7 +116,7 @@ fi
 status=0
 # Its tags go to the standard output; the standard error stream only says
 # what went wrong, or that it runs as root.
-$as_user lintian --pedantic --display-info "$work/lintian/$(basename "$one")" \
+(cd "$lintian_dir" && exec $as_user lintian --pedantic --display-info "$(basename "$one")") \
   >"$work/lintian-report" 2>"$work/lintian-errors" || status=$?
 [ "$status" -eq 0 ] || record_failure "lintian ended with $status: $(cat "$work/lintian-errors")"
 # The release is built with no homepage, as the project has none yet, and
@@ -121,5 +143,24 @@ fi
 # mended rather than overridden.
 [ -s "$work/lintian-report" ] && record_failure "lintian --pedantic reports: $(cat "$work/lintian-report")"
 
+# The package's program, with the desktop entry and the metainfo beside it,
+# as scripts/test-installed tests an installed copy: a test installs nothing,
+# so the package is unpacked into a folder of the test's own, and its program
+# runs with the machine's libraries.
+dpkg-deb --extract "$one" "$work/unpacked"
+installed_status=0
+sh "$source/scripts/test-installed" "$work/unpacked/usr/bin/series-sum" >"$work/test-installed" 2>&1 ||
+  installed_status=$?
+case $installed_status in
+  0) sed -n '$p' "$work/test-installed" ;;
+  77) if [ "$failures" -eq 0 ]; then
+        grep '^SKIP: ' "$work/test-installed"
+        exit 77
+      fi ;;
+  *) cat "$work/test-installed" >&2
+     record_failure "scripts/test-installed fails on the package's program" ;;
+esac
+
 exit_if_failed
-echo "ok: $(basename "$one"), the same from two directories, with nothing for lintian to report"
+echo "ok: $(basename "$one"), the same from two directories, with nothing for lintian to report," \
+  "and its program passes scripts/test-installed"

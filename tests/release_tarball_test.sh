@@ -14,7 +14,8 @@ source=$1
 need_commands git tar gzip
 skip_if_missing
 if [ "$(git -C "$source" rev-parse --show-toplevel 2>/dev/null)" != "$(cd "$source" && pwd -P)" ]; then
-  echo "SKIP: $source is not a git checkout, whose clones the test compares"
+  # The form of every skip's line, as a release tarball's tree has no git.
+  echo "SKIP: missing: a git checkout at $source, whose clones the test compares"
   exit 77
 fi
 unset SOURCE_DATE_EPOCH

@@ -30,9 +30,14 @@ need_commands Xvfb xdotool import convert prlimit setpriv fc-cat
 skip_if_missing
 
 program_pid=""
+# The folder, under /tmp and open to every user, from which the user nobody
+# runs the program.
+lower_folder=$(mktemp -d /tmp/series-sum-limits.XXXXXX)
+chmod 755 "$lower_folder"
 cleanup() {
   if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
   stop_virtual_display
+  rm -rf "$lower_folder"
 }
 mkdir "$work/cache"
 # A user who is not root, for the limit on a user's processes, which does
@@ -84,12 +89,22 @@ run_limited() {
   user=$2
   shift 2
   if [ "$user" = nobody ] && [ "$(id -u)" -eq 0 ]; then
-    # The limit binds every user but root. A system made in a private
-    # directory, as a chroot often is, has a root directory that only root
-    # may enter: the user gets the one capability that lets it read and
-    # search every directory, which leaves the limit binding.
-    set -- setpriv --reuid=nobody --regid=nogroup --clear-groups \
-      --inh-caps=+dac_read_search --ambient-caps=+dac_read_search "$@"
+    # The limit binds every user but root. The user runs a copy of the
+    # program in a folder of the test's own that it may enter, started
+    # there, as the build may be in a home folder closed to others. A system
+    # made in a private directory, as a chroot often is, has a root directory
+    # that only root may enter: there the user gets the one capability that
+    # lets it read and search every directory, which leaves the limit
+    # binding.
+    lower_program=$lower_folder/$(basename "$1")
+    [ -x "$lower_program" ] || cp "$1" "$lower_program"
+    shift
+    set -- "$lower_program" "$@"
+    cd "$lower_folder"
+    lower_user="setpriv --reuid=nobody --regid=nogroup --clear-groups"
+    $lower_user true 2>/dev/null ||
+      lower_user="$lower_user --inh-caps=+dac_read_search --ambient-caps=+dac_read_search"
+    set -- $lower_user "$@"
   fi
   rm -rf "$work/fonts"
   # The program starts with the three standard streams, as from a terminal,
