@@ -20,7 +20,6 @@ for family in Inconsolata LKLUG; do
 done
 skip_if_missing
 
-program_pid=""
 # Servers the test stops, which would not act on the signal that ends them.
 stopped=""
 cleanup() {
@@ -28,23 +27,7 @@ cleanup() {
   for pid in $stopped; do kill -CONT "$pid" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; done
   stop_virtual_display
 }
-mkdir "$work/cache" "$work/empty"
-
-# refused DESCRIPTION PATTERN VARIABLE=VALUE...: runs the program to its end
-# with the given variables, and the words of $arguments as its arguments,
-# which must end in a refusal matching PATTERN.
-arguments=""
-refused() {
-  description=$1
-  pattern=$2
-  shift 2
-  status=0
-  started=$(date +%s%N)
-  # shellcheck disable=SC2086 # the arguments split as a shell would
-  timeout 60 env XDG_CACHE_HOME="$work/cache" DISPLAY="$DISPLAY" "$@" "$program" $arguments \
-    >"$work/out" 2>"$work/err" || status=$?
-  expect_refusal "$description (in $((($(date +%s%N) - started) / 1000000)) ms)" "$pattern"
-}
+mkdir "$work/empty"
 
 # font_configuration NAME ELEMENTS: writes a font configuration file of
 # these elements, which fontconfig reads instead of the system's, and prints
@@ -85,9 +68,8 @@ refused "the EGL platform without a graphics device" 'platform "eglfs" cannot sh
   QT_QPA_PLATFORM=eglfs
 refused "Qt's minimal platform" 'platform "minimal" draws no text' QT_QPA_PLATFORM=minimal
 # Qt reads ":" as no platform at all, whatever DISPLAY says.
-arguments="-platform :"
-refused "a platform option that names no platform" '(QT_QPA_PLATFORM or -platform ":" names no Qt platform)$'
-arguments=""
+refused "a platform option that names no platform" '(QT_QPA_PLATFORM or -platform ":" names no Qt platform)$' \
+  -- -platform :
 # A font configuration that includes a file which never reads, as one on a
 # stalled network mount would: a FIFO without a writer.
 mkfifo "$work/stalled"
@@ -125,25 +107,13 @@ stopped=""
 window_after_start() {
   name=$1
   shift
-  env XDG_CACHE_HOME="$work/cache" QT_QPA_PLATFORM=xcb "$@" "$program" 2>"$work/$name.err" &
-  program_pid=$!
-  window=$(wait_for_window Form1) || true
-  if [ -z "$window" ]; then
-    record_failure "$name: no window titled Form1 appeared; standard error:"
-    cat "$work/$name.err" >&2
-  else
-    wait_for_pixel "$window" 2 2 "128 0 128" || record_failure "$name: the window was never painted"
+  if open_window "$name" QT_QPA_PLATFORM=xcb "$@"; then
     # The server may show the window's background before its first frame.
     settled_pixels "$window" 312x117+0+0 >/dev/null ||
       record_failure "$name: the window's pixels never settled"
     window_pixels "$window" 312x117+0+0 >"$work/$name.rgb"
   fi
-  kill "$program_pid" 2>/dev/null || true
-  wait "$program_pid" 2>/dev/null || true
-  program_pid=""
-  if [ -n "$window" ]; then
-    wait_for_window_gone "$window" || record_failure "$name: the window stayed after the program ended"
-  fi
+  close_window
 }
 
 window_after_start system
@@ -265,8 +235,7 @@ kill "$bus_pid"
 
 # An X server that goes away under the open window: the program's own line
 # ends the run, not Qt's.
-env XDG_CACHE_HOME="$work/cache" QT_QPA_PLATFORM=xcb \
-  "$program" >"$work/out" 2>"$work/err" &
+(start QT_QPA_PLATFORM=xcb) >"$work/out" 2>"$work/err" &
 program_pid=$!
 if [ -n "$(wait_for_window Form1)" ]; then
   display=$DISPLAY
