@@ -23,6 +23,8 @@ skip_if_missing
 # Servers the test stops, which would not act on the signal that ends them.
 stopped=""
 cleanup() {
+  for pid in ${row_pids:-}; do kill "$pid" 2>/dev/null || true; done
+  for pid in ${row_pids:-}; do wait "$pid" 2>/dev/null || true; done
   if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
   for pid in $stopped; do kill -CONT "$pid" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; done
   stop_virtual_display
@@ -70,36 +72,86 @@ refused "Qt's minimal platform" 'platform "minimal" draws no text' QT_QPA_PLATFO
 # Qt reads ":" as no platform at all, whatever DISPLAY says.
 refused "a platform option that names no platform" '(QT_QPA_PLATFORM or -platform ":" names no Qt platform)$' \
   -- -platform :
+# The rows below wait out the program's ten seconds for a party that does
+# not answer. Each runs in the background beside the rest of the test, by
+# beside_the_rest ROW FUNCTION: in a work directory, a runtime directory and
+# under a virtual X server of its own, which it may stop. The test shows
+# their output, and counts their failures, at its end, in the order they
+# were started.
+rows=""
+row_pids=""
+beside_the_rest() {
+  rows="$rows $1"
+  mkdir "$work/$1"
+  (
+    work=$work/$1
+    XDG_RUNTIME_DIR=$work/runtime
+    mkdir -m 0700 "$XDG_RUNTIME_DIR"
+    start_variables="XDG_CACHE_HOME=$work/cache"
+    failures=0
+    program_pid=""
+    stopped=""
+    row_pids=""
+    trap 'cleanup || true' EXIT
+    trap 'exit 143' TERM
+    start_virtual_display
+    "$2"
+    echo "$failures" >"$work/failures"
+  ) >"$work/$1/output" 2>&1 &
+  row_pids="$row_pids $!"
+}
+rows_beside_the_rest_ended() {
+  for pid in $row_pids; do wait "$pid" || true; done
+  row_pids=""
+  for row in $rows; do
+    cat "$work/$row/output"
+    if [ -s "$work/$row/failures" ]; then
+      failures=$((failures + $(cat "$work/$row/failures")))
+    else
+      record_failure "the row $row ended before its end"
+    fi
+  done
+}
+
 # A font configuration that includes a file which never reads, as one on a
 # stalled network mount would: a FIFO without a writer.
-mkfifo "$work/stalled"
-refused "a font configuration that stalls" "(the fonts do not load: a font configuration or font file does not answer)$" \
-  FONTCONFIG_FILE="$(font_configuration stalled "<include>/etc/fonts/fonts.conf</include>
-   <include>$work/stalled</include>")"
+stalled_fonts() {
+  mkfifo "$work/stalled"
+  refused "a font configuration that stalls" "(the fonts do not load: a font configuration or font file does not answer)$" \
+    FONTCONFIG_FILE="$(font_configuration stalled "<include>/etc/fonts/fonts.conf</include>
+     <include>$work/stalled</include>")"
+}
+beside_the_rest stalled-fonts stalled_fonts
 
-kill -STOP "$virtual_display_pid"
-stopped=$virtual_display_pid
-refused "an X server that does not answer" "X display $DISPLAY does not answer"
-kill -CONT "$virtual_display_pid"
-stopped=""
+silent_x_server() {
+  kill -STOP "$virtual_display_pid"
+  stopped=$virtual_display_pid
+  refused "an X server that does not answer" "X display $DISPLAY does not answer"
+  kill -CONT "$virtual_display_pid"
+  stopped=""
+}
+beside_the_rest silent-x-server silent_x_server
 
 # A Wayland compositor that stops once it has started, in a session whose X
 # display works, as desktop sessions set both.
-weston --backend=headless-backend.so --socket=wayland-test --idle-time=0 --no-config \
-  --log="$work/weston-log" >/dev/null 2>&1 &
-weston_pid=$!
-stopped=$weston_pid
-if wait_for_server Weston "$weston_pid" "$work/weston-log" test -S "$work/runtime/wayland-test"; then
-  kill -STOP "$weston_pid"
-  refused "a Wayland compositor that does not answer" "Wayland display wayland-test does not answer" \
-    WAYLAND_DISPLAY=wayland-test
-else
-  record_failure "a Wayland compositor that does not answer: Weston did not start"
-fi
-kill -CONT "$weston_pid" 2>/dev/null || true
-kill "$weston_pid" 2>/dev/null || true
-wait "$weston_pid" 2>/dev/null || true
-stopped=""
+silent_compositor() {
+  weston --backend=headless-backend.so --socket=wayland-test --idle-time=0 --no-config \
+    --log="$work/weston-log" >/dev/null 2>&1 &
+  weston_pid=$!
+  stopped=$weston_pid
+  if wait_for_server Weston "$weston_pid" "$work/weston-log" test -S "$XDG_RUNTIME_DIR/wayland-test"; then
+    kill -STOP "$weston_pid"
+    refused "a Wayland compositor that does not answer" "Wayland display wayland-test does not answer" \
+      WAYLAND_DISPLAY=wayland-test
+  else
+    record_failure "a Wayland compositor that does not answer: Weston did not start"
+  fi
+  kill -CONT "$weston_pid" 2>/dev/null || true
+  kill "$weston_pid" 2>/dev/null || true
+  wait "$weston_pid" 2>/dev/null || true
+  stopped=""
+}
+beside_the_rest silent-compositor silent_compositor
 
 # window_after_start NAME VARIABLE=VALUE...: starts the program with the given
 # variables, waits for its window and saves a picture of it as NAME.rgb,
@@ -246,5 +298,7 @@ if [ -n "$(wait_for_window Form1)" ]; then
 else
   record_failure "the X server going away: no window titled Form1 appeared"
 fi
+
+rows_beside_the_rest_ended
 
 exit_if_failed
