@@ -160,23 +160,40 @@ window_after_start() {
   name=$1
   shift
   if open_window "$name" QT_QPA_PLATFORM=xcb "$@"; then
-    # The server may show the window's background before its first frame.
+    # The server may show the window's background before its first frame:
+    # the picture is taken once the heading shows its text, and the pixels
+    # have settled.
+    retry 100 0.1 heading_shows "$name" || record_failure "$name: the heading never showed its text"
     settled_pixels "$window" 312x117+0+0 >/dev/null ||
       record_failure "$name: the window's pixels never settled"
     window_pixels "$window" 312x117+0+0 >"$work/$name.rgb"
   fi
   close_window
 }
+# heading_shows NAME: saves the open window's picture as NAME.rgb, and
+# succeeds if its heading shows anything.
+heading_shows() {
+  window_pixels "$window" 312x117+0+0 >"$work/$1.rgb"
+  [ "$(heading_contrast "$1")" != 1.00 ]
+}
+pixels_match() {
+  ! pixels_differ "$@"
+}
 
+# The window without a font configuration must come to the system's picture.
+# A window may still send a frame after its pixels seemed to settle, so its
+# pixels are compared until they match, ten seconds at the most, not once.
 window_after_start system
-window_after_start unconfigured FONTCONFIG_FILE="$work/empty/fonts.conf" FONTCONFIG_PATH="$work/empty"
-if [ -s "$work/system.rgb" ] && [ -s "$work/unconfigured.rgb" ]; then
-  if cmp -s "$work/system.rgb" "$work/unconfigured.rgb"; then
+if [ -s "$work/system.rgb" ] &&
+  open_window unconfigured QT_QPA_PLATFORM=xcb FONTCONFIG_FILE="$work/empty/fonts.conf" \
+    FONTCONFIG_PATH="$work/empty"; then
+  if retry 100 0.1 pixels_match "$window" 312x117+0+0 "$(cksum <"$work/system.rgb")"; then
     echo "ok: no font configuration: the window opens as it does with the system's"
   else
     record_failure "no font configuration: the window looks different from the system's"
   fi
 fi
+close_window
 
 # heading_contrast NAME: the contrast ratio, as the accessibility guidelines
 # define it, of the heading's text to its background in the picture NAME.rgb:
