@@ -26,7 +26,7 @@ probe=$2
 sanitized=$3
 . "$(dirname "$0")/shell_test_support.sh"
 . "$(dirname "$0")/../scripts/virtual-display.sh"
-need_commands Xvfb xdotool import convert prlimit setpriv fc-cat
+need_commands Xvfb xdotool import convert prlimit setpriv setarch fc-cat
 skip_if_missing
 
 cleanup() {
@@ -60,7 +60,9 @@ font_caches() {
 # under LIMITS, given as to bash's ulimit ("-v 80000": the address space
 # in KiB; -s and -d in KiB too; -n descriptors; -u processes; -c 0, no limit
 # that matters), as the user nobody where USER is nobody and the test runs as
-# root, with the private font configuration and its folder emptied. It ends
+# root, with the private font configuration and its folder emptied, and
+# without the kernel's address-space randomization, by which the space that
+# the stack takes varies by a page or so from run to run. It ends
 # the shell that runs it, so it runs in one of its own, as the shared
 # refused and open_window run it.
 start() {
@@ -97,7 +99,7 @@ start() {
   exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-
   # The variables are single words, split here on purpose.
   # shellcheck disable=SC2086
-  exec timeout "$start_bound" prlimit "$limit" -- env $start_variables \
+  exec timeout "$start_bound" setarch -R prlimit "$limit" -- env $start_variables \
     FONTCONFIG_FILE="$work/fonts.conf" QT_QPA_PLATFORM=xcb "$@"
 }
 
@@ -161,11 +163,12 @@ done <<'EOF_TABLE'
 -u 1|nobody|too few processes for the user, ulimit -u: the program needs at least [0-9]*)$
 EOF_TABLE
 
-# Each side of the value that the line states. Address space and data vary
-# by a page or so from run to run with the stack the kernel gives, so their
-# sides are a MiB apart. Descriptors are counted exactly, those that the
-# program inherits among them, which the shell may keep at 10 and above: the
-# value is read from a limit above those.
+# Each side of the value that the line states, which is the same in every
+# run: just below it the start is refused, at it the window opens. The
+# address space and data in use are those of a start without the kernel's
+# randomization. Descriptors are counted exactly, those that the program
+# inherits among them, which the shell may keep at 10 and above: the value
+# is read from a limit above those.
 refused_under "-n 30" root "ulimit -n"
 descriptors=$(needed "needs at least")
 if [ -n "$descriptors" ]; then
@@ -177,8 +180,8 @@ if [ "$sanitized" != ON ]; then
     refused_under "-$option 100000" root "ulimit -$option"
     kib=$(needed "needs at least")
     if [ -n "$kib" ]; then
-      refused_under "-$option $((kib - 1024))" root "ulimit -$option"
-      window_under "-$option $((kib + 1024))" root
+      refused_under "-$option $((kib - 1))" root "ulimit -$option: the program needs at least $kib KiB)"
+      window_under "-$option $kib" root
     fi
   done
 fi
