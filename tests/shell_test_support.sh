@@ -161,6 +161,12 @@ window=""
 open_window() {
   window_name=$1
   shift
+  # A start that was refused may have mapped a window before it ended, and
+  # the server destroys it as it reads the client's end, which may come
+  # after the process has been waited for, later still on a busy machine:
+  # that window must be gone before this start's is looked for.
+  retry 100 0.1 no_window_titled Form1 ||
+    record_failure "$window_name: a window titled Form1 of an earlier start stayed"
   window_started=$(date +%s%N)
   (start "$@") 2>"$work/$window_name.err" &
   program_pid=$!
@@ -176,6 +182,10 @@ open_window() {
     return 1
   fi
   shown=$(milliseconds_since "$window_started")
+}
+
+no_window_titled() {
+  ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1
 }
 
 # close_window: ends the program that open_window started, and waits for its

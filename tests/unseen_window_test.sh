@@ -13,7 +13,7 @@ set -eu
 program=$1
 . "$(dirname "$0")/shell_test_support.sh"
 . "$(dirname "$0")/../scripts/virtual-display.sh"
-need_commands Xvfb
+need_commands Xvfb xdotool import convert
 skip_if_missing
 
 cleanup() {
