@@ -4,7 +4,8 @@
 # record_failure, which reports a failure and lets the test go on to find the
 # others; exit_if_failed then ends the test with 1. A test whose steps each
 # need the one before defines its own die, which reports and ends the test
-# at once.
+# at once. The program's starts go through refused, for a start that must
+# end in a refusal, and open_window, for one that must open the window.
 
 work=$(mktemp -d)
 failures=0
