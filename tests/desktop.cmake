@@ -15,14 +15,16 @@ set(desktop_entry ${PROJECT_BINARY_DIR}/packaging/${SERIES_SUM_APP_ID}.desktop)
 get_directory_property(icon_recipes DIRECTORY ${PROJECT_SOURCE_DIR}/packaging
   DEFINITION icon_recipes)
 add_project_test(icons_current SCRIPT icons_current_test.sh
-  ARGUMENTS $<TARGET_FILE:export_icon> ${PROJECT_SOURCE_DIR}/packaging/icons ${icon_recipes})
+  ARGUMENTS $<TARGET_FILE:export_icon> ${PROJECT_SOURCE_DIR}/packaging/icons ${icon_recipes}
+  PRESET_INDEPENDENT)
 
 include(GNUInstallDirs)
 add_project_test(desktop_install SCRIPT desktop_install_test.sh
   ARGUMENTS ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} $<TARGET_FILE:desktop_probe>
     ${CMAKE_INSTALL_FULL_DATADIR} TIMEOUT 180)
 add_project_test(desktop_deb SCRIPT desktop_deb_test.sh
-  ARGUMENTS ${PROJECT_BINARY_DIR} $<TARGET_FILE:desktop_probe> ${PROJECT_SOURCE_DIR} TIMEOUT 180)
+  ARGUMENTS ${PROJECT_BINARY_DIR} $<TARGET_FILE:desktop_probe> ${PROJECT_SOURCE_DIR} TIMEOUT 180
+  COST 10)
 # The manual page as man shows it, against the program's own usage and exit
 # statuses.
 add_project_test(manual_page SCRIPT manual_page_test.sh
@@ -30,14 +32,15 @@ add_project_test(manual_page SCRIPT manual_page_test.sh
 # The homepage and the maintainers' address, which the project has not, in
 # a configuration of the tree of the test's own.
 add_project_test(desktop_homepage SCRIPT desktop_homepage_test.sh
-  ARGUMENTS ${PROJECT_SOURCE_DIR} ${CMAKE_GENERATOR} ${CMAKE_CXX_COMPILER} TIMEOUT 180)
+  ARGUMENTS ${PROJECT_SOURCE_DIR} ${CMAKE_GENERATOR} ${CMAKE_CXX_COMPILER} TIMEOUT 180
+  PRESET_INDEPENDENT)
 
 # The release tarball, the same from two clones; the .deb for release, built
 # twice from it by scripts/build-deb and checked by lintian.
 add_project_test(release_tarball SCRIPT release_tarball_test.sh
-  ARGUMENTS ${PROJECT_SOURCE_DIR} TIMEOUT 120)
+  ARGUMENTS ${PROJECT_SOURCE_DIR} TIMEOUT 120 PRESET_INDEPENDENT)
 add_project_test(release_deb SCRIPT release_deb_test.sh
-  ARGUMENTS ${PROJECT_SOURCE_DIR} TIMEOUT 900)
+  ARGUMENTS ${PROJECT_SOURCE_DIR} TIMEOUT 900 COST 90 PRESET_INDEPENDENT)
 
 # Form1 on a double-density screen, in process: the shared main's offscreen
 # platform, scaled by the factor its command line gives, as a high-density

@@ -20,31 +20,16 @@ for family in Inconsolata LKLUG; do
 done
 skip_if_missing
 
-program_pid=""
 # Servers the test stops, which would not act on the signal that ends them.
 stopped=""
 cleanup() {
+  for pid in ${row_pids:-}; do kill "$pid" 2>/dev/null || true; done
+  for pid in ${row_pids:-}; do wait "$pid" 2>/dev/null || true; done
   if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
   for pid in $stopped; do kill -CONT "$pid" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; done
   stop_virtual_display
 }
-mkdir "$work/cache" "$work/empty"
-
-# refused DESCRIPTION PATTERN VARIABLE=VALUE...: runs the program to its end
-# with the given variables, and the words of $arguments as its arguments,
-# which must end in a refusal matching PATTERN.
-arguments=""
-refused() {
-  description=$1
-  pattern=$2
-  shift 2
-  status=0
-  started=$(date +%s%N)
-  # shellcheck disable=SC2086 # the arguments split as a shell would
-  timeout 60 env XDG_CACHE_HOME="$work/cache" DISPLAY="$DISPLAY" "$@" "$program" $arguments \
-    >"$work/out" 2>"$work/err" || status=$?
-  expect_refusal "$description (in $((($(date +%s%N) - started) / 1000000)) ms)" "$pattern"
-}
+mkdir "$work/empty"
 
 # font_configuration NAME ELEMENTS: writes a font configuration file of
 # these elements, which fontconfig reads instead of the system's, and prints
@@ -85,39 +70,88 @@ refused "the EGL platform without a graphics device" 'platform "eglfs" cannot sh
   QT_QPA_PLATFORM=eglfs
 refused "Qt's minimal platform" 'platform "minimal" draws no text' QT_QPA_PLATFORM=minimal
 # Qt reads ":" as no platform at all, whatever DISPLAY says.
-arguments="-platform :"
-refused "a platform option that names no platform" '(QT_QPA_PLATFORM or -platform ":" names no Qt platform)$'
-arguments=""
+refused "a platform option that names no platform" '(QT_QPA_PLATFORM or -platform ":" names no Qt platform)$' \
+  -- -platform :
+# The rows below wait out the program's ten seconds for a party that does
+# not answer. Each runs in the background beside the rest of the test, by
+# beside_the_rest ROW FUNCTION: in a work directory, a runtime directory and
+# under a virtual X server of its own, which it may stop. The test shows
+# their output, and counts their failures, at its end, in the order they
+# were started.
+rows=""
+row_pids=""
+beside_the_rest() {
+  rows="$rows $1"
+  mkdir "$work/$1"
+  (
+    work=$work/$1
+    XDG_RUNTIME_DIR=$work/runtime
+    mkdir -m 0700 "$XDG_RUNTIME_DIR"
+    start_variables="XDG_CACHE_HOME=$work/cache"
+    failures=0
+    program_pid=""
+    stopped=""
+    row_pids=""
+    trap 'cleanup || true' EXIT
+    trap 'exit 143' TERM
+    start_virtual_display
+    "$2"
+    echo "$failures" >"$work/failures"
+  ) >"$work/$1/output" 2>&1 &
+  row_pids="$row_pids $!"
+}
+rows_beside_the_rest_ended() {
+  for pid in $row_pids; do wait "$pid" || true; done
+  row_pids=""
+  for row in $rows; do
+    cat "$work/$row/output"
+    if [ -s "$work/$row/failures" ]; then
+      failures=$((failures + $(cat "$work/$row/failures")))
+    else
+      record_failure "the row $row ended before its end"
+    fi
+  done
+}
+
 # A font configuration that includes a file which never reads, as one on a
 # stalled network mount would: a FIFO without a writer.
-mkfifo "$work/stalled"
-refused "a font configuration that stalls" "(the fonts do not load: a font configuration or font file does not answer)$" \
-  FONTCONFIG_FILE="$(font_configuration stalled "<include>/etc/fonts/fonts.conf</include>
-   <include>$work/stalled</include>")"
+stalled_fonts() {
+  mkfifo "$work/stalled"
+  refused "a font configuration that stalls" "(the fonts do not load: a font configuration or font file does not answer)$" \
+    FONTCONFIG_FILE="$(font_configuration stalled "<include>/etc/fonts/fonts.conf</include>
+     <include>$work/stalled</include>")"
+}
+beside_the_rest stalled-fonts stalled_fonts
 
-kill -STOP "$virtual_display_pid"
-stopped=$virtual_display_pid
-refused "an X server that does not answer" "X display $DISPLAY does not answer"
-kill -CONT "$virtual_display_pid"
-stopped=""
+silent_x_server() {
+  kill -STOP "$virtual_display_pid"
+  stopped=$virtual_display_pid
+  refused "an X server that does not answer" "X display $DISPLAY does not answer"
+  kill -CONT "$virtual_display_pid"
+  stopped=""
+}
+beside_the_rest silent-x-server silent_x_server
 
 # A Wayland compositor that stops once it has started, in a session whose X
 # display works, as desktop sessions set both.
-weston --backend=headless-backend.so --socket=wayland-test --idle-time=0 --no-config \
-  --log="$work/weston-log" >/dev/null 2>&1 &
-weston_pid=$!
-stopped=$weston_pid
-if wait_for_server Weston "$weston_pid" "$work/weston-log" test -S "$work/runtime/wayland-test"; then
-  kill -STOP "$weston_pid"
-  refused "a Wayland compositor that does not answer" "Wayland display wayland-test does not answer" \
-    WAYLAND_DISPLAY=wayland-test
-else
-  record_failure "a Wayland compositor that does not answer: Weston did not start"
-fi
-kill -CONT "$weston_pid" 2>/dev/null || true
-kill "$weston_pid" 2>/dev/null || true
-wait "$weston_pid" 2>/dev/null || true
-stopped=""
+silent_compositor() {
+  weston --backend=headless-backend.so --socket=wayland-test --idle-time=0 --no-config \
+    --log="$work/weston-log" >/dev/null 2>&1 &
+  weston_pid=$!
+  stopped=$weston_pid
+  if wait_for_server Weston "$weston_pid" "$work/weston-log" test -S "$XDG_RUNTIME_DIR/wayland-test"; then
+    kill -STOP "$weston_pid"
+    refused "a Wayland compositor that does not answer" "Wayland display wayland-test does not answer" \
+      WAYLAND_DISPLAY=wayland-test
+  else
+    record_failure "a Wayland compositor that does not answer: Weston did not start"
+  fi
+  kill -CONT "$weston_pid" 2>/dev/null || true
+  kill "$weston_pid" 2>/dev/null || true
+  wait "$weston_pid" 2>/dev/null || true
+  stopped=""
+}
+beside_the_rest silent-compositor silent_compositor
 
 # window_after_start NAME VARIABLE=VALUE...: starts the program with the given
 # variables, waits for its window and saves a picture of it as NAME.rgb,
@@ -125,36 +159,41 @@ stopped=""
 window_after_start() {
   name=$1
   shift
-  env XDG_CACHE_HOME="$work/cache" QT_QPA_PLATFORM=xcb "$@" "$program" 2>"$work/$name.err" &
-  program_pid=$!
-  window=$(wait_for_window Form1) || true
-  if [ -z "$window" ]; then
-    record_failure "$name: no window titled Form1 appeared; standard error:"
-    cat "$work/$name.err" >&2
-  else
-    wait_for_pixel "$window" 2 2 "128 0 128" || record_failure "$name: the window was never painted"
-    # The server may show the window's background before its first frame.
+  if open_window "$name" QT_QPA_PLATFORM=xcb "$@"; then
+    # The server may show the window's background before its first frame:
+    # the picture is taken once the heading shows its text, and the pixels
+    # have settled.
+    retry 100 0.1 heading_shows "$name" || record_failure "$name: the heading never showed its text"
     settled_pixels "$window" 312x117+0+0 >/dev/null ||
       record_failure "$name: the window's pixels never settled"
     window_pixels "$window" 312x117+0+0 >"$work/$name.rgb"
   fi
-  kill "$program_pid" 2>/dev/null || true
-  wait "$program_pid" 2>/dev/null || true
-  program_pid=""
-  if [ -n "$window" ]; then
-    wait_for_window_gone "$window" || record_failure "$name: the window stayed after the program ended"
-  fi
+  close_window
+}
+# heading_shows NAME: saves the open window's picture as NAME.rgb, and
+# succeeds if its heading shows anything.
+heading_shows() {
+  window_pixels "$window" 312x117+0+0 >"$work/$1.rgb"
+  [ "$(heading_contrast "$1")" != 1.00 ]
+}
+pixels_match() {
+  ! pixels_differ "$@"
 }
 
+# The window without a font configuration must come to the system's picture.
+# A window may still send a frame after its pixels seemed to settle, so its
+# pixels are compared until they match, ten seconds at the most, not once.
 window_after_start system
-window_after_start unconfigured FONTCONFIG_FILE="$work/empty/fonts.conf" FONTCONFIG_PATH="$work/empty"
-if [ -s "$work/system.rgb" ] && [ -s "$work/unconfigured.rgb" ]; then
-  if cmp -s "$work/system.rgb" "$work/unconfigured.rgb"; then
+if [ -s "$work/system.rgb" ] &&
+  open_window unconfigured QT_QPA_PLATFORM=xcb FONTCONFIG_FILE="$work/empty/fonts.conf" \
+    FONTCONFIG_PATH="$work/empty"; then
+  if retry 100 0.1 pixels_match "$window" 312x117+0+0 "$(cksum <"$work/system.rgb")"; then
     echo "ok: no font configuration: the window opens as it does with the system's"
   else
     record_failure "no font configuration: the window looks different from the system's"
   fi
 fi
+close_window
 
 # heading_contrast NAME: the contrast ratio, as the accessibility guidelines
 # define it, of the heading's text to its background in the picture NAME.rgb:
@@ -265,8 +304,7 @@ kill "$bus_pid"
 
 # An X server that goes away under the open window: the program's own line
 # ends the run, not Qt's.
-env XDG_CACHE_HOME="$work/cache" QT_QPA_PLATFORM=xcb \
-  "$program" >"$work/out" 2>"$work/err" &
+(start QT_QPA_PLATFORM=xcb) >"$work/out" 2>"$work/err" &
 program_pid=$!
 if [ -n "$(wait_for_window Form1)" ]; then
   display=$DISPLAY
@@ -277,5 +315,7 @@ if [ -n "$(wait_for_window Form1)" ]; then
 else
   record_failure "the X server going away: no window titled Form1 appeared"
 fi
+
+rows_beside_the_rest_ended
 
 exit_if_failed

@@ -19,7 +19,6 @@ here=$(dirname "$0")
 need_commands Xvfb xdotool xwininfo xprop import convert identify compare
 skip_if_missing
 
-program_pid=""
 cleanup() {
   if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
   stop_virtual_display
@@ -91,13 +90,7 @@ layout_in_place() {
 start_virtual_display
 for scale in 1 2; do
   failures_before=$failures
-  QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$program" 2>"$work/stderr" &
-  program_pid=$!
-  window=$(wait_for_window Form1) || true
-  if [ -z "$window" ]; then
-    record_failure "no window titled Form1 appeared: $(cat "$work/stderr")"
-    break
-  fi
+  open_window Form1 QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$scale" || break
 
   # With no window manager the window is the client area itself.
   size=$(xwininfo -id "$window" | awk '/Width:/ { width = $2 } /Height:/ { height = $2 }
@@ -135,9 +128,7 @@ $problems"
   [ "$class" = "$startup_class" ] ||
     record_failure "the window's class is '$class', the desktop entry's StartupWMClass '$startup_class'"
 
-  kill "$program_pid"
-  wait "$program_pid" 2>/dev/null || true
-  program_pid=""
+  close_window
   [ "$failures" -eq "$failures_before" ] &&
     echo "ok: at scale $scale the client area is $size and the controls in place; icons: $sizes"
 done

@@ -14,20 +14,13 @@ while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do
   number=$((number + 1))
 done
 
-# check DESCRIPTION VARIABLE=VALUE...: runs the program with only the given
-# display variables set.
-check() {
-  description=$1
-  shift
-  status=0
-  timeout 20 env "$@" "$program" >"$work/out" 2>"$work/err" || status=$?
-  expect_refusal "$description" display
-}
-
-check "no display variable"
-check "an X display nothing serves" DISPLAY=":$number"
-check "the same, with the xcb platform asked for" DISPLAY=":$number" QT_QPA_PLATFORM=xcb
-check "a Wayland display nothing serves" WAYLAND_DISPLAY=nothing-serves-this \
+# Each start has only the display variables of its row set, and counts as
+# hung after 20 s.
+start_bound=20
+refused "no display variable" display
+refused "an X display nothing serves" display DISPLAY=":$number"
+refused "the same, with the xcb platform asked for" display DISPLAY=":$number" QT_QPA_PLATFORM=xcb
+refused "a Wayland display nothing serves" display WAYLAND_DISPLAY=nothing-serves-this \
   XDG_RUNTIME_DIR="$work"
 
 exit_if_failed

@@ -22,7 +22,6 @@ ending=${4:-close}
 need_commands Xvfb xdotool xwininfo xprop import convert
 skip_if_missing
 
-program_pid=""
 cleanup() {
   if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
   stop_virtual_display
@@ -32,16 +31,13 @@ cleanup() {
 die() {
   echo "FAIL: $*" >&2
   echo "The program's standard error:" >&2
-  cat "$work/stderr" >&2
+  cat "$work/Form1.err" >&2
   exit 1
 }
 
 start_virtual_display
-QT_QPA_PLATFORM=xcb "$program" 2>"$work/stderr" &
-program_pid=$!
-
-window=$(wait_for_window Form1) || true
-[ -n "$window" ] || die "no window titled Form1 appeared"
+# open_window reports a window that never appears or is never painted.
+open_window Form1 QT_QPA_PLATFORM=xcb || exit 1
 title=$(xdotool getwindowname "$window")
 [ "$title" = Form1 ] || die "the window is titled '$title'"
 # With no window manager the window is the client area itself.
@@ -51,7 +47,6 @@ size=$(xwininfo -id "$window" | awk '/Width:/ { width = $2 } /Height:/ { height 
 icons=$(xprop -id "$window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | sort -u | tr '\n' ' ')
 [ "$icons" = "Icon (16 x 16) Icon (32 x 32) " ] || die "the window's icons are: $icons"
 
-wait_for_pixel "$window" 2 2 "128 0 128" || die "the window never showed its purple background"
 label=97x41+96+40
 before=$(settled_pixels "$window" "$label") || die "the result label never settled before the click"
 xdotool mousemove --window "$window" 256 56 click 1

@@ -53,8 +53,18 @@ build_deb() {
   fi
   ls "$1/$top"/build/deb/*.deb
 }
-one=$(build_deb "$work/one")
-other=$(build_deb "$work/a/longer/path")
+# The two builds run side by side; each writes its package's name, or
+# nothing where it failed, having said why.
+build_deb "$work/one" >"$work/one.name" &
+one_pid=$!
+build_deb "$work/a/longer/path" >"$work/other.name" &
+other_pid=$!
+built=yes
+wait "$one_pid" || built=""
+wait "$other_pid" || built=""
+[ -n "$built" ] || exit 1
+one=$(cat "$work/one.name")
+other=$(cat "$work/other.name")
 
 if ! cmp "$one" "$other" >&2; then
   record_failure "two builds in different directories differ"

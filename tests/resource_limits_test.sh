@@ -26,7 +26,7 @@ probe=$2
 sanitized=$3
 . "$(dirname "$0")/shell_test_support.sh"
 . "$(dirname "$0")/../scripts/virtual-display.sh"
-need_commands Xvfb xdotool import convert prlimit setpriv fc-cat
+need_commands Xvfb xdotool import convert prlimit setpriv setarch fc-cat
 skip_if_missing
 
 program_pid=""
@@ -39,7 +39,6 @@ cleanup() {
   stop_virtual_display
   rm -rf "$lower_folder"
 }
-mkdir "$work/cache"
 # A user who is not root, for the limit on a user's processes, which does
 # not hold for root; the program must be able to read the configuration.
 chmod 755 "$work"
@@ -63,13 +62,16 @@ font_caches() {
   done
 }
 
-# run_limited LIMITS USER PROGRAM: becomes PROGRAM, run for a minute at the
-# most under LIMITS, given as to bash's ulimit ("-v 80000": the address space
+# start LIMITS USER: becomes the program, run for a minute at the most
+# under LIMITS, given as to bash's ulimit ("-v 80000": the address space
 # in KiB; -s and -d in KiB too; -n descriptors; -u processes; -c 0, no limit
 # that matters), as the user nobody where USER is nobody and the test runs as
-# root, with the private font configuration and its folder emptied. It ends
-# the shell that runs it, so it runs in one of its own.
-run_limited() {
+# root, with the private font configuration and its folder emptied, and
+# without the kernel's address-space randomization, by which the space that
+# the stack takes varies by a page or so from run to run. It ends
+# the shell that runs it, so it runs in one of its own, as the shared
+# refused and open_window run it.
+start() {
   value=${1#* }
   case $value in unlimited) bytes=unlimited ;; *) bytes=$((value * 1024)) ;; esac
   case $1 in
@@ -87,7 +89,7 @@ run_limited() {
     -c*) limit="--core=$bytes" ;;
   esac
   user=$2
-  shift 2
+  set -- "$program"
   if [ "$user" = nobody ] && [ "$(id -u)" -eq 0 ]; then
     # The limit binds every user but root. The user runs a copy of the
     # program in a folder of the test's own that it may enter, started
@@ -111,41 +113,26 @@ run_limited() {
   # whatever the test's runner left open: under the lowest limits the loader
   # itself needs the fourth descriptor.
   exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-
-  exec timeout 60 prlimit "$limit" -- env XDG_CACHE_HOME="$work/cache" \
+  # The variables are single words, split here on purpose.
+  # shellcheck disable=SC2086
+  exec timeout "$start_bound" setarch -R prlimit "$limit" -- env $start_variables \
     FONTCONFIG_FILE="$work/fonts.conf" QT_QPA_PLATFORM=xcb "$@"
 }
 
-milliseconds() {
-  echo $(($(date +%s%N) / 1000000))
-}
-
-# refused LIMITS USER PATTERN: the start under LIMITS ends in a refusal whose
-# line matches PATTERN, with fontconfig never run.
-refused() {
-  status=0
-  started=$(milliseconds)
-  (run_limited "$1" "$2" "$program") >"$work/out" 2>"$work/err" || status=$?
-  expect_refusal "ulimit $1 (in $(($(milliseconds) - started)) ms)" "$3"
+# refused_under LIMITS USER PATTERN: the start under LIMITS ends in a refusal
+# whose line matches PATTERN, with fontconfig never run.
+refused_under() {
+  refused "ulimit $1" "$3" "$1" "$2"
   if [ -e "$work/fonts" ]; then
     record_failure "ulimit $1: fontconfig ran and wrote its caches:"
     font_caches >&2
   fi
 }
 
-# window LIMITS USER: the window opens under LIMITS and is painted, and the
-# font caches are those of an unlimited start.
-window() {
-  started=$(milliseconds)
-  run_limited "$1" "$2" "$program" 2>"$work/err" &
-  program_pid=$!
-  form=$(wait_for_window Form1) || true
-  if [ -z "$form" ]; then
-    record_failure "ulimit $1: no window titled Form1 appeared; standard error:"
-    cat "$work/err" >&2
-  elif ! wait_for_pixel "$form" 2 2 "128 0 128"; then
-    record_failure "ulimit $1: the window was never painted"
-  else
-    shown=$(($(milliseconds) - started))
+# window_under LIMITS USER: the window opens under LIMITS and is painted, and
+# the font caches are those of an unlimited start.
+window_under() {
+  if open_window "ulimit $1" "$1" "$2"; then
     if [ -s "$work/unlimited-caches" ] && ! font_caches | cmp -s - "$work/unlimited-caches"; then
       record_failure "ulimit $1: the font caches differ from an unlimited start's:"
       font_caches | diff "$work/unlimited-caches" - >&2 || true
@@ -153,12 +140,7 @@ window() {
       echo "ok: ulimit $1: the window opens and is painted in $shown ms"
     fi
   fi
-  kill "$program_pid" 2>/dev/null || true
-  wait "$program_pid" 2>/dev/null || true
-  program_pid=""
-  if [ -n "$form" ]; then
-    wait_for_window_gone "$form" || record_failure "ulimit $1: the window stayed after the program ended"
-  fi
+  close_window
 }
 
 # needed PATTERN: the value that the last refusal's line names.
@@ -169,14 +151,18 @@ needed() {
 start_virtual_display
 
 # The caches that an unlimited start leaves, for the window rows to match.
-window "-c 0" root
+window_under "-c 0" root
 font_caches >"$work/unlimited-caches"
 [ -s "$work/unlimited-caches" ] || record_failure "an unlimited start left no font caches"
 
 # LIMITS | USER | WHAT MUST HAPPEN: "window", or a pattern of the line
 while IFS='|' read -r limits user outcome; do
   case $limits in -v* | -d*) if [ "$sanitized" = ON ]; then continue; fi ;; esac
-  if [ "$outcome" = window ]; then window "$limits" "$user"; else refused "$limits" "$user" "$outcome"; fi
+  if [ "$outcome" = window ]; then
+    window_under "$limits" "$user"
+  else
+    refused_under "$limits" "$user" "$outcome"
+  fi
 done <<'EOF_TABLE'
 -s 1000000000|root|window
 -s unlimited|root|window
@@ -193,24 +179,25 @@ done <<'EOF_TABLE'
 -u 1|nobody|too few processes for the user, ulimit -u: the program needs at least [0-9]*)$
 EOF_TABLE
 
-# Each side of the value that the line states. Address space and data vary
-# by a page or so from run to run with the stack the kernel gives, so their
-# sides are a MiB apart. Descriptors are counted exactly, those that the
-# program inherits among them, which the shell may keep at 10 and above: the
-# value is read from a limit above those.
-refused "-n 30" root "ulimit -n"
+# Each side of the value that the line states, which is the same in every
+# run: just below it the start is refused, at it the window opens. The
+# address space and data in use are those of a start without the kernel's
+# randomization. Descriptors are counted exactly, those that the program
+# inherits among them, which the shell may keep at 10 and above: the value
+# is read from a limit above those.
+refused_under "-n 30" root "ulimit -n"
 descriptors=$(needed "needs at least")
 if [ -n "$descriptors" ]; then
-  refused "-n $((descriptors - 1))" root "ulimit -n: the program needs at least $descriptors)"
-  window "-n $descriptors" root
+  refused_under "-n $((descriptors - 1))" root "ulimit -n: the program needs at least $descriptors)"
+  window_under "-n $descriptors" root
 fi
 if [ "$sanitized" != ON ]; then
   for option in v d; do
-    refused "-$option 100000" root "ulimit -$option"
+    refused_under "-$option 100000" root "ulimit -$option"
     kib=$(needed "needs at least")
     if [ -n "$kib" ]; then
-      refused "-$option $((kib - 1024))" root "ulimit -$option"
-      window "-$option $((kib + 1024))" root
+      refused_under "-$option $((kib - 1))" root "ulimit -$option: the program needs at least $kib KiB)"
+      window_under "-$option $kib" root
     fi
   done
 fi
@@ -218,10 +205,10 @@ fi
 # FAILURE | THE LINE
 while IFS='|' read -r failure line; do
   status=0
-  started=$(milliseconds)
+  started=$(date +%s%N)
   env XDG_CACHE_HOME="$work/cache" QT_QPA_PLATFORM=xcb START_FAILURE="$failure" \
     timeout 60 "$probe" >"$work/out" 2>"$work/err" || status=$?
-  expect_refusal "an exception from the start, $failure (in $(($(milliseconds) - started)) ms)" "$line"
+  expect_refusal "an exception from the start, $failure (in $(milliseconds_since "$started") ms)" "$line"
 done <<'EOF_TABLE'
 memory|(out of memory)$
 thread|(the system does not let a thread start: Resource temporarily unavailable)$

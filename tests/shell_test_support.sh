@@ -4,7 +4,8 @@
 # record_failure, which reports a failure and lets the test go on to find the
 # others; exit_if_failed then ends the test with 1. A test whose steps each
 # need the one before defines its own die, which reports and ends the test
-# at once.
+# at once. The program's starts go through refused, for a start that must
+# end in a refusal, and open_window, for one that must open the window.
 
 work=$(mktemp -d)
 failures=0
@@ -88,6 +89,118 @@ expect_refusal() {
     return
   fi
   cat "$work/err" >&2
+}
+
+# milliseconds_since START: the milliseconds since START, a time in
+# nanoseconds as date +%s%N prints it.
+milliseconds_since() {
+  echo $((($(date +%s%N) - $1) / 1000000))
+}
+
+# The starts of the program that the tests make, one that must be refused
+# and one that must open the window, with the same words for each: first the
+# start's VARIABLE=VALUE settings, then "--" and the program's arguments,
+# where it has any. A test sets program to the executable; every start gets
+# the variables of start_variables before its own, which the test may add
+# to, and counts as hung after start_bound seconds. Each start has a font
+# cache folder of the test's own, so that none writes the user's.
+start_variables="XDG_CACHE_HOME=$work/cache"
+start_bound=60
+
+# start WORD...: becomes the program, started with these words. A test whose
+# starts need more around them, such as resource limits, defines its own
+# after sourcing this file, which must exec the program likewise.
+start() {
+  start_count=$#
+  start_arguments=""
+  while [ "$start_count" -gt 0 ]; do
+    start_word=$1
+    shift
+    start_count=$((start_count - 1))
+    if [ -z "$start_arguments" ] && [ "$start_word" = "--" ]; then
+      start_arguments=yes
+      set -- "$@" "$program"
+    else
+      set -- "$@" "$start_word"
+    fi
+  done
+  [ -n "$start_arguments" ] || set -- "$@" "$program"
+  mkdir -p "$work/cache"
+  # The variables are single words, split here on purpose.
+  # shellcheck disable=SC2086
+  exec timeout "$start_bound" env $start_variables "$@"
+}
+
+# refused DESCRIPTION PATTERN WORD...: the program, started with these words,
+# runs to its end, which must be the refusal that expect_refusal describes,
+# with a line that matches PATTERN. An empty DESCRIPTION stands for the
+# words themselves.
+refused() {
+  refused_description=$1
+  refused_pattern=$2
+  shift 2
+  if [ -z "$refused_description" ]; then
+    refused_description="$*"
+    refused_description=${refused_description#-- }
+  fi
+  status=0
+  refused_started=$(date +%s%N)
+  (start "$@") >"$work/out" 2>"$work/err" || status=$?
+  expect_refusal "$refused_description (in $(milliseconds_since "$refused_started") ms)" \
+    "$refused_pattern"
+}
+
+# open_window NAME WORD...: starts the program with these words in the
+# background, its standard error stream into $work/NAME.err, and waits for its
+# window, Form1, to map and to be painted; sets program_pid, window to the
+# window's id and shown to the milliseconds that took. A window that never
+# appears, or is never painted, is recorded as a failure of NAME, and the
+# function returns 1. close_window ends the program either way.
+# (Functions of scripts/virtual-display.sh, which the test sources too.)
+program_pid=""
+window=""
+open_window() {
+  window_name=$1
+  shift
+  # A start that was refused may have mapped a window before it ended, and
+  # the server destroys it as it reads the client's end, which may come
+  # after the process has been waited for, later still on a busy machine:
+  # that window must be gone before this start's is looked for.
+  retry 100 0.1 no_window_titled Form1 ||
+    record_failure "$window_name: a window titled Form1 of an earlier start stayed"
+  window_started=$(date +%s%N)
+  (start "$@") 2>"$work/$window_name.err" &
+  program_pid=$!
+  window=$(wait_for_window Form1) || true
+  if [ -z "$window" ]; then
+    record_failure "$window_name: no window titled Form1 appeared; standard error:"
+    cat "$work/$window_name.err" >&2
+    return 1
+  fi
+  # The first paint may come a little after the window maps.
+  if ! wait_for_pixel "$window" 2 2 "128 0 128"; then
+    record_failure "$window_name: the window was never painted"
+    return 1
+  fi
+  shown=$(milliseconds_since "$window_started")
+}
+
+no_window_titled() {
+  ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1
+}
+
+# close_window: ends the program that open_window started, and waits for its
+# window to go, so that the next start's window is not taken for it.
+close_window() {
+  if [ -n "$program_pid" ]; then
+    kill "$program_pid" 2>/dev/null || true
+    wait "$program_pid" 2>/dev/null || true
+  fi
+  program_pid=""
+  if [ -n "$window" ]; then
+    wait_for_window_gone "$window" || record_failure "$window_name: the window stayed after the program ended"
+  fi
+  window=""
 }
 
 # Prints, in the C locale's order, the files that installing the build in
