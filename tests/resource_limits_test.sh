@@ -185,8 +185,8 @@ EOF_TABLE
 # platform's: some 77,000 KiB on Debian 12, 82,000 on Debian testing, with
 # more of them. So the lowest limit is not a number of the table but found on
 # each run, to a MiB: the least under which the loader gets the program to
-# its own check, searched below the table's least (110,000 KiB). The loader
-# refuses a MiB below it, the program just above it.
+# its own check, searched below the table's least (110,000 KiB). A MiB below
+# what the search finds, the loader must refuse; a MiB above it, the program.
 loader_refused() {
   status=0
   (run_limited "$1" root "$program") >"$work/out" 2>"$work/err" || status=$?
