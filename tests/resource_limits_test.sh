@@ -182,7 +182,7 @@ EOF_TABLE
 # the start itself, with 127 and its own line naming the library it could not
 # map, so the program's check never runs. That is as much a refusal before Qt
 # starts, and it leaves fontconfig unrun. How much the libraries map is the
-# platform's: some 77,000 KiB on Debian 12, 82,000 on Debian testing, with
+# platform's: some 77,000 KiB on Debian 12, 83,000 on Debian testing, with
 # more of them. So the lowest limit is not a number of the table but found on
 # each run, to a MiB: the least under which the loader gets the program to
 # its own check, searched below the table's least (110,000 KiB). A MiB below
