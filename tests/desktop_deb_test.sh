@@ -20,7 +20,12 @@ skip_if_missing
 
 # The program refuses Qt's offscreen platform, which shows no window.
 start_virtual_display
-QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 timeout 60 "$probe" >"$work/probe" 2>/dev/null
+if ! QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 timeout 60 "$probe" >"$work/probe" \
+  2>"$work/probe-errors"; then
+  cat "$work/probe-errors" >&2
+  echo "FAIL: the program did not start under a virtual X server" >&2
+  exit 1
+fi
 stop_virtual_display
 id=$(sed -n 's/^desktop file: //p' "$work/probe")
 version=$(sed -n 's/^version: //p' "$work/probe")

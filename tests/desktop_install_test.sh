@@ -170,11 +170,32 @@ catalogue=$work/catalogue/usr/share/swcatalog/xml/series-sum.xml.gz
 if [ -f "$catalogue" ]; then
   gzip -dc "$catalogue" >"$work/catalogue.xml"
   grep -q "^ *<id>$id</id>\$" "$work/catalogue.xml" || record_failure "the catalogue has no $id"
-  grep -q "^ *<icon type=\"cached\" width=\"64\" height=\"64\">$id.png</icon>\$" \
-    "$work/catalogue.xml" ||
-    record_failure "the catalogue entry has no 64x64 icon: $(cat "$work/catalogue.xml")"
-  [ -f "$work/catalogue/usr/share/swcatalog/icons/series-sum/64x64/$id.png" ] ||
-    record_failure "compose stored no 64x64 icon"
+  # A software centre shows the cached icon that the catalogue names at the
+  # size it wants, from the folder of that size beside the catalogue. Compose
+  # stores it as PNG on AppStream 0.16 and 1.0 (Debian 12 and 13), and as JPEG
+  # XL by default on 1.2 (Debian testing), whose clients read it through
+  # their image loaders (gdk-pixbuf's and KDE's JPEG XL plugins); so the name
+  # is the catalogue's, and the file is checked as its format says.
+  icon=$(sed -n 's|^ *<icon type="cached" width="64" height="64">\(.*\)</icon>$|\1|p' \
+    "$work/catalogue.xml" | head -n 1)
+  stored=$work/catalogue/usr/share/swcatalog/icons/series-sum/64x64/$icon
+  case $icon in
+    "$id".*) ;;
+    *) record_failure "the catalogue entry has no 64x64 icon of $id: $(cat "$work/catalogue.xml")" ;;
+  esac
+  if [ -z "$icon" ]; then
+    :
+  elif [ ! -f "$stored" ]; then
+    record_failure "compose stored no 64x64 icon $icon"
+  else
+    case $icon in
+      *.png) format="^PNG image data, 64 x 64," ;;
+      *.jxl) format="^JPEG XL " ;;
+      *) format="" ;;
+    esac
+    [ -n "$format" ] && file -b "$stored" | grep -q "$format" ||
+      record_failure "compose stored the 64x64 icon $icon as: $(file -b "$stored")"
+  fi
   # Each release's catalogue names the developer as it knows it: 0.16's
   # by <developer_name>, 1.0's in <developer>.
   grep -q -e '^ *<developer_name>The series-sum authors</developer_name>$' \

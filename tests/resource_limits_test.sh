@@ -169,7 +169,6 @@ done <<'EOF_TABLE'
 -s 64|root|too small a stack, ulimit -s: the program needs at least 1024 KiB)$
 -s 1023|root|too small a stack, ulimit -s: the program needs at least 1024 KiB)$
 -s 1024|root|window
--v 80000|root|too little address space, ulimit -v: the program needs at least [0-9]* KiB)$
 -v 110000|root|too little address space, ulimit -v: the program needs at least [0-9]* KiB)$
 -d 20000|root|too little data memory, ulimit -d: the program needs at least [0-9]* KiB)$
 -n 4|root|too few open files, ulimit -n: the program needs at least [0-9]*)$
@@ -178,6 +177,41 @@ done <<'EOF_TABLE'
 -n 7|root|too few open files, ulimit -n: the program needs at least [0-9]*)$
 -u 1|nobody|too few processes for the user, ulimit -u: the program needs at least [0-9]*)$
 EOF_TABLE
+
+# The least address space: before the program runs, the dynamic loader maps
+# the libraries it links, and under a limit too low for them the loader ends
+# the start itself, with 127 and its own line naming the library it could not
+# map, so the program's check never runs. That is as much a refusal before Qt
+# starts, and it leaves fontconfig unrun. How much the libraries map is the
+# platform's: some 77,000 KiB on Debian 12, 83,000 on Debian testing, with
+# more of them. So the lowest limit is not a number of the table but found on
+# each run, to a MiB: the least under which the loader gets the program to
+# its own check, searched below the table's least (110,000 KiB). A MiB below
+# what the search finds, the loader must refuse; a MiB above it, the program.
+loader_refused() {
+  status=0
+  (start "$1" root) >"$work/out" 2>"$work/err" || status=$?
+  if [ "$status" -ne 127 ] || [ "$(wc -l <"$work/err")" -ne 1 ] || [ -s "$work/out" ] ||
+    ! grep -q "^$program: error while loading shared libraries: " "$work/err"; then
+    record_failure "ulimit $1: exit code $status, not the loader's refusal; standard error:"
+    cat "$work/err" >&2
+  else
+    echo "ok: ulimit $1: the loader refuses: $(cat "$work/err")"
+  fi
+  [ ! -e "$work/fonts" ] || record_failure "ulimit $1: fontconfig ran and wrote its caches"
+}
+if [ "$sanitized" != ON ]; then
+  low=0 high=110000
+  while [ $((high - low)) -gt 1024 ]; do
+    middle=$(((low + high) / 2))
+    status=0
+    (start "-v $middle" root) >/dev/null 2>&1 || status=$?
+    if [ "$status" -eq 127 ]; then low=$middle; else high=$middle; fi
+  done
+  loader_refused "-v $((low - 1024))"
+  refused_under "-v $((high + 1024))" root \
+    "too little address space, ulimit -v: the program needs at least [0-9]* KiB)$"
+fi
 
 # Each side of the value that the line states, which is the same in every
 # run: just below it the start is refused, at it the window opens. The
