@@ -21,6 +21,7 @@
 
 #include "runtime/forms/display.h"
 #include "runtime/forms/platform_names.h"
+#include "runtime/start/session_bus.h"
 
 namespace runtime::forms {
 namespace {
@@ -120,42 +121,6 @@ std::string unreachable_line(const std::string& platform) {
   }
   return "платформа Qt «" + platform + "» не может показать окно (Qt's platform \"" + platform +
          "\" cannot show a window here)";
-}
-
-// The session bus's address, as libdbus reads it: entries separated by
-// semicolons, each a transport and its key=value options, with bytes outside
-// a small set written as %XX. Only the Unix socket transports are checked.
-struct BusSocket {
-  std::string path;
-  bool abstract;
-};
-
-std::string unescape(std::string_view value) {
-  std::string text;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '%' && i + 2 < value.size()) {
-      text +=
-          static_cast<char>(std::strtol(std::string(value.substr(i + 1, 2)).c_str(), nullptr, 16));
-      i += 2;
-    } else {
-      text += value[i];
-    }
-  }
-  return text;
-}
-
-std::optional<BusSocket> session_bus_socket() {
-  std::string_view rest = environment("DBUS_SESSION_BUS_ADDRESS");
-  const std::string_view entry = rest.substr(0, rest.find(';'));
-  if (!entry.starts_with("unix:")) return std::nullopt;
-  std::string_view options = entry.substr(5);
-  while (!options.empty()) {
-    const std::string_view option = options.substr(0, options.find(','));
-    options.remove_prefix(std::min(options.size(), option.size() + 1));
-    if (option.starts_with("path=")) return BusSocket{unescape(option.substr(5)), false};
-    if (option.starts_with("abstract=")) return BusSocket{unescape(option.substr(9)), true};
-  }
-  return std::nullopt;
 }
 
 bool wait_until_readable(int descriptor, std::chrono::steady_clock::time_point deadline) {
@@ -359,11 +324,10 @@ DisplayLines display_lines() {
 }
 
 SessionBus ask_session_bus(std::chrono::milliseconds limit) {
-  const std::optional<BusSocket> bus = session_bus_socket();
-  if (!bus) return SessionBus::answers;
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  const int descriptor = connect_unix_socket(bus->path, bus->abstract);
-  // A bus that refuses is no wait: libdbus and Qt give up on it at once.
+  const int descriptor = start::connect_session_bus(deadline);
+  // A bus that refuses, or no bus, is no wait: libdbus and Qt give up on it
+  // at once.
   if (descriptor < 0) return SessionBus::answers;
   // The start of the bus's authentication: a nul byte, then a request to be
   // known by the user id, which the bus answers with one line.

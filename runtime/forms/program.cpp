@@ -32,6 +32,9 @@
 #include "runtime/forms/run_watch.h"
 #include "runtime/forms/screen_limits.h"
 #include "runtime/forms/start_limits.h"
+#include "runtime/start/held_standard_error.h"
+#include "runtime/start/session_bus.h"
+#include "runtime/start/standard_streams.h"
 
 namespace runtime::forms {
 namespace {
@@ -113,11 +116,13 @@ int answer(std::string_view program_name, const CommandLine& command_line) {
   if (std::fputs(command_line.text.c_str(), stream) >= 0 && std::fflush(stream) == 0)
     return command_line.exit_code;
   const int error = errno;
-  if (stream == stdout)
-    write_program_line(program_name,
-                       "не удаётся записать в стандартный вывод (cannot write to the standard "
-                       "output: " +
-                           std::string(std::strerror(error)) + ")");
+  // An answer that goes to the standard error stream is a usage error's,
+  // whose exit code says so whether or not its text could be read.
+  if (stream == stderr) return command_line.exit_code;
+  write_program_line(program_name,
+                     "не удаётся записать в стандартный вывод (cannot write to the standard "
+                     "output: " +
+                         std::string(std::strerror(error)) + ")");
   return error_exit_code;
 }
 
@@ -371,6 +376,7 @@ int show_until_closed(Form& window, RunWatch& watch) {
 }  // namespace
 
 int run_program(const ProjectDescription& project, int argc, char** argv) {
+  start::make_standard_streams_safe();
   terminating_program = project.name;
   std::set_terminate(end_on_exception);
   const CommandLine command_line =
@@ -383,6 +389,7 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
   }
 
   RunWatch watch(project.name);
+  start::settle_session_bus_address();
   leave_out_a_silent_session_bus(project.name);
   const RunStages stages = run_stages(display_lines());
   FontPreload font_preload(first_platform_named());
@@ -391,6 +398,7 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
   std::optional<QApplication> application;
   {
     auto stage = watch.stage(stages.display);
+    const start::HeldStandardError held_standard_error;
     application.emplace(argc, argv);
     take_identity(project);
   }
@@ -413,8 +421,13 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
       reporter(error);
       return error_exit_code;
     }
-    if (const std::optional<std::string> problem = window_problem(*startup))
-      return watch.refuse(*problem);
+    if (const std::optional<std::string> problem = window_problem(*startup)) {
+      const int exit_code = watch.refuse(*problem);
+      // Qt closes its connections as the refused start unwinds, and would
+      // wait there for a display that has stopped since.
+      watch.watch_shut_down(exit_code, stages.shut_down);
+      return exit_code;
+    }
   }
   int exit_code = 0;
   {

@@ -7,6 +7,8 @@
 #include "runtime/forms/display.h"
 #include "runtime/forms/exit_codes.h"
 #include "runtime/forms/program_line.h"
+#include "runtime/start/fatal_messages.h"
+#include "runtime/start/held_standard_error.h"
 
 namespace runtime::forms {
 
@@ -22,6 +24,7 @@ RunWatch::StageScope::~StageScope() {
 
 RunWatch::RunWatch(std::string_view program_name)
     : program_name_(program_name),
+      pass_messages_on_(start::qt_messages_may_be_fatal()),
       exit_code_(error_exit_code),
       clock_([this](const std::stop_token& stop) { watch_the_clock(stop); }) {
   installed_ = this;
@@ -85,6 +88,9 @@ void RunWatch::watch_shut_down(int exit_code, Stage stage) {
   {
     const std::lock_guard lock(mutex_);
     exit_code_ = exit_code;
+    // A refused start has said why in its one line, and a shut-down that
+    // hangs after it ends the process without another.
+    if (refused_) stage.not_answering.clear();
   }
   // Not a scope: the shut-down goes on after run_program has returned, until
   // the watch goes.
@@ -103,7 +109,9 @@ int RunWatch::refuse(std::string_view line) {
 }
 
 [[noreturn]] void RunWatch::end_with(const std::string& line) {
-  write_program_line(program_name_, line);
+  start::give_back_standard_error();
+  // A shut-down after a refusal has had its line.
+  if (!line.empty()) write_program_line(program_name_, line);
   std::fflush(stderr);
   // Qt may be inside a wait that never returns, or half way through an
   // abort: no destructor of the process can be trusted to run.
@@ -116,8 +124,13 @@ void RunWatch::handle_message(QtMsgType type, const QMessageLogContext& context,
   std::unique_lock lock(watch.mutex_);
   if (watch.refused_ && type != QtFatalMsg) return;
   if (watch.starting_) {
-    if (type == QtFatalMsg && watch.stage_) watch.end_with(watch.stage_->failure);
-    if (type != QtFatalMsg) {
+    // The reason a display server gave for turning Qt away is what libxcb
+    // wrote just before.
+    if (type == QtFatalMsg && watch.stage_)
+      watch.end_with(start::with_held_reason(watch.stage_->failure));
+    // Where the user made warnings fatal, the one that ends the run must be
+    // on the standard error stream first, and so must those before it.
+    if (type != QtFatalMsg && !watch.pass_messages_on_) {
       watch.held_.push_back(
           {type, context.file, context.line, context.function, context.category, text});
       return;
@@ -125,6 +138,9 @@ void RunWatch::handle_message(QtMsgType type, const QMessageLogContext& context,
   } else if (tells_display_lost(text)) {
     watch.end_with(display_lost_line());
   }
+  // A message passed on during the start, where the user made warnings
+  // fatal, goes on the real stream after what was held there.
+  if (watch.starting_) start::pass_on_held_standard_error();
   const QtMessageHandler qt_handler = watch.qt_handler_;
   lock.unlock();
   qt_handler(type, context, text);
