@@ -111,11 +111,14 @@ std::string_view terminating_program;
 // Writes the answer to a command line, and says in one line on the standard
 // error stream when it could not, as on a full disk or a closed stream, as
 // other command-line tools do. Returns the exit code.
-int answer(std::string_view program_name, const CommandLine& command_line) {
+int answer(std::string_view program_name, const CommandLine& command_line,
+           const start::ClosedStreams& closed) {
   std::FILE* stream = command_line.exit_code == 0 ? stdout : stderr;
-  if (std::fputs(command_line.text.c_str(), stream) >= 0 && std::fflush(stream) == 0)
+  // A closed standard output is /dev/null by now, which takes any answer.
+  if (!(stream == stdout && closed.output) && std::fputs(command_line.text.c_str(), stream) >= 0 &&
+      std::fflush(stream) == 0)
     return command_line.exit_code;
-  const int error = errno;
+  const int error = stream == stdout && closed.output ? EBADF : errno;
   // An answer that goes to the standard error stream is a usage error's,
   // whose exit code says so whether or not its text could be read.
   if (stream == stderr) return command_line.exit_code;
@@ -376,13 +379,13 @@ int show_until_closed(Form& window, RunWatch& watch) {
 }  // namespace
 
 int run_program(const ProjectDescription& project, int argc, char** argv) {
-  start::make_standard_streams_safe();
+  const start::ClosedStreams closed_streams = start::make_standard_streams_safe();
   terminating_program = project.name;
   std::set_terminate(end_on_exception);
   const CommandLine command_line =
       read_command_line(argc, argv, std::string(project.name), std::string(project.version),
                         std::string(project.summary));
-  if (command_line.answered) return answer(project.name, command_line);
+  if (command_line.answered) return answer(project.name, command_line, closed_streams);
   if (const std::optional<std::string> refusal = refusal_before_qt(command_line)) {
     write_program_line(project.name, *refusal);
     return error_exit_code;

@@ -13,7 +13,15 @@ namespace runtime::start {
 // program words or drops, rather than ending the process on SIGPIPE or
 // SIGXFSZ before it can say anything.
 //
-// Elsewhere than on Unix there is nothing to do.
-void make_standard_streams_safe();
+// Says which streams were closed: an answer for the standard output, as to
+// --version, must still fail on a closed one, as other tools' do, though
+// its writes now go to /dev/null. Elsewhere than on Unix there is nothing
+// to do, and nothing was closed.
+struct ClosedStreams {
+  bool input = false;
+  bool output = false;
+  bool error = false;
+};
+ClosedStreams make_standard_streams_safe();
 
 }  // namespace runtime::start

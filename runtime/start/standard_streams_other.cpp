@@ -2,7 +2,8 @@
 
 namespace runtime::start {
 
-void make_standard_streams_safe() {
+ClosedStreams make_standard_streams_safe() {
+  return {};
 }
 
 }  // namespace runtime::start
