@@ -103,6 +103,7 @@ std::string_view terminating_program;
 // messages a watch holds are dropped, and no destructor runs, as the
 // exception may have left Qt half way through a change.
 [[noreturn]] void end_on_exception() {
+  start::give_back_standard_error();
   write_program_line(terminating_program, exception_line(std::current_exception()));
   std::fflush(stderr);
   std::_Exit(error_exit_code);
