@@ -6,8 +6,9 @@ namespace runtime::start {
 
 // The session bus as libdbus and GLib's GDBus would find it, made explicit
 // before either runs. Where DBUS_SESSION_BUS_ADDRESS is unset, libdbus
-// 1.14 and GLib 2.74 to 2.84 both take $XDG_RUNTIME_DIR/bus when it is a
-// socket, and otherwise autolaunch a bus of their own through dbus-launch,
+// (1.14, under Qt 6.4) and GLib (2.74, under Qt's GTK theme), as Debian 12
+// has them, take $XDG_RUNTIME_DIR/bus when it is a socket, and otherwise
+// autolaunch a bus of their own through dbus-launch where X runs,
 // which outlives the program along with the screen readers' bus that GTK
 // starts on it; the explicit address "autolaunch:" does the same. Such a bus
 // serves nobody: no screen reader listens where no bus ran before. So the
