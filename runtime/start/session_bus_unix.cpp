@@ -27,13 +27,15 @@ std::string_view environment(const char* name) {
 // An address of no transport that libdbus or GDBus knows.
 constexpr const char* no_bus_address = "disabled:";
 
-// The runtime directory's bus, where it is a socket.
+// The runtime directory's bus, where it is a socket of the user's own, as
+// libdbus takes it.
 std::optional<std::string> runtime_directory_bus() {
   const std::string_view directory = environment("XDG_RUNTIME_DIR");
   if (directory.empty()) return std::nullopt;
   std::string path = std::string(directory) + "/bus";
   struct stat status {};
-  if (stat(path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode)) return std::nullopt;
+  if (stat(path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode) || status.st_uid != getuid())
+    return std::nullopt;
   return path;
 }
 
