@@ -33,7 +33,7 @@ std::optional<std::string> runtime_directory_bus() {
   const std::string_view directory = environment("XDG_RUNTIME_DIR");
   if (directory.empty()) return std::nullopt;
   std::string path = std::string(directory) + "/bus";
-  struct stat status {};
+  struct stat status = {};
   if (stat(path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode) || status.st_uid != getuid())
     return std::nullopt;
   return path;
