@@ -60,12 +60,13 @@ expect_no_survivors() {
 
 # guarded NAME COMMAND...: runs COMMAND, the program or what starts it, to
 # its end through the subreaper, with $work/out and $work/err as its output,
-# its status in status, and what outlived it in NAME.survivors.
+# its status in status, and what outlived it in NAME.survivors; run_limit,
+# 60 unless set, is the seconds it may take.
 guarded() {
   name=$1
   shift
   status=0
-  timeout 60 env XDG_CACHE_HOME="$work/cache" python3 "$guard" "$work/$name.survivors" "$@" \
+  timeout "${run_limit:-60}" env XDG_CACHE_HOME="$work/cache" python3 "$guard" "$work/$name.survivors" "$@" \
     >"$work/out" 2>"$work/err" || status=$?
 }
 
@@ -263,6 +264,8 @@ fatal_warning() {
   guarded fatal-warning env "$@"
   if [ "$status" -eq 134 ] && grep -qF "$warning" "$work/err"; then
     echo "ok: $description: aborted after: $(head -n 1 "$work/err")"
+  elif [ -n "${run_limit:-}" ] && [ "$status" -eq 124 ] && [ ! -s "$work/err" ]; then
+    echo "ok: $description: this Qt gives no warning, and the window stays open"
   else
     record_failure "$description: exit code $status, standard error: $(cat "$work/err")"
   fi
@@ -270,13 +273,18 @@ fatal_warning() {
 }
 fatal_warning "QT_FATAL_WARNINGS with a style that does not exist" \
   "invalid style override 'no-such-style'" QT_FATAL_WARNINGS=1 "$program" -style no-such-style
+# Qt 6.4 warns that XDG_RUNTIME_DIR is not set; Qt 6.8 takes its default
+# without a word, and the run goes on until its limit.
+run_limit=15
 fatal_warning "QT_FATAL_WARNINGS without XDG_RUNTIME_DIR" "XDG_RUNTIME_DIR not set" \
   -u XDG_RUNTIME_DIR QT_FATAL_WARNINGS=1 "$program"
+unset run_limit
 
 # window_row DESCRIPTION LINE COMMAND...: COMMAND starts the program, whose
 # window must open and answer a click, with LINE, a pattern of the one line
 # after "series-sum: ", or nothing when LINE is empty, on its standard error
-# stream; once it is ended, nothing it started may be left.
+# stream, but for the lines of Qt's that match qt_may_say where it is set;
+# once it is ended, nothing it started may be left.
 window_row=0
 window_row() {
   description=$1
@@ -296,12 +304,14 @@ window_row() {
       record_failure "$description: the window was never painted"
     else
       xdotool mousemove --window "$window" 256 56 click 1
+      # What the row lets Qt say, in qt_may_say, is left out.
+      grep -v -e "${qt_may_say:-^$}" "$work/$name.err" >"$work/$name.said" || true
       if ! wait_for_change "$window" "$label" "$before"; then
         record_failure "$description: the result label did not change after a click"
-      elif [ -z "$line" ] && [ -s "$work/$name.err" ]; then
-        record_failure "$description: the window works, but the program wrote: $(cat "$work/$name.err")"
-      elif [ -n "$line" ] && { [ "$(wc -l <"$work/$name.err")" -ne 1 ] ||
-        ! grep -q "^series-sum: .*$line" "$work/$name.err"; }; then
+      elif [ -z "$line" ] && [ -s "$work/$name.said" ]; then
+        record_failure "$description: the window works, but the program wrote: $(cat "$work/$name.said")"
+      elif [ -n "$line" ] && { [ "$(wc -l <"$work/$name.said")" -ne 1 ] ||
+        ! grep -q "^series-sum: .*$line" "$work/$name.said"; }; then
         record_failure "$description: the window works, but the program wrote: $(cat "$work/$name.err")"
       else
         echo "ok: $description: the window opens and answers a click$([ -s "$work/$name.err" ] &&
@@ -341,7 +351,11 @@ fi
 # No session bus at all: nobody's screen reader listens, and the program
 # starts no bus of its own, nor the screen readers' bus that GTK would.
 window_row "no session bus" "" "$program"
+# Qt 6.8's GTK theme says, as it would wherever no bus runs, that it goes
+# without one.
+qt_may_say='^qt\.qpa\.theme\.dbus: \|^ Check your DBus installation\.$'
 window_row "no session bus, with the GTK theme" "" env QT_QPA_PLATFORMTHEME=gtk3 "$program"
+unset qt_may_say
 made=$(cd "$XDG_RUNTIME_DIR" && find . -mindepth 1 | tr '\n' ' ')
 if [ -n "$made" ]; then
   record_failure "no session bus: the runtime directory has: $made"
