@@ -85,7 +85,7 @@ expect_refusal() {
     ! grep -q "^series-sum: .*$2" "$work/err"; then
     record_failure "$1: exit code $status, standard error:"
   else
-    echo "ok: $1: $(cat "$work/err")"
+    printf 'ok: %s: %s\n' "$1" "$(cat "$work/err")"
     return
   fi
   cat "$work/err" >&2

@@ -7,6 +7,8 @@
 
 #include "runtime/forms/exit_codes.h"
 #include "runtime/start/display.h"
+#include "runtime/start/fatal_messages.h"
+#include "runtime/start/held_standard_error.h"
 #include "runtime/start/program_line.h"
 
 namespace runtime::forms {
@@ -25,6 +27,7 @@ RunWatch* RunWatch::installed_ = nullptr;
 
 RunWatch::RunWatch(std::string_view program_name, std::string failure)
     : program_name_(program_name),
+      pass_messages_on_(start::qt_messages_may_be_fatal()),
       failure_(std::move(failure)),
       exit_code_(error_exit_code),
       clock_([this](const std::stop_token& stop) { watch_the_clock(stop); }) {
@@ -82,7 +85,9 @@ int RunWatch::refuse(std::string_view line) {
 }
 
 [[noreturn]] void RunWatch::end_with(const std::string& line) {
-  write_program_line(program_name_, line);
+  start::give_back_standard_error();
+  // A shut-down after a refusal has had its line.
+  if (!line.empty()) write_program_line(program_name_, line);
   std::fflush(stderr);
   // Qt may be inside a wait that never returns, or half way through an
   // abort: no destructor of the process can be trusted to run.
@@ -95,12 +100,22 @@ void RunWatch::handle_message(QtMsgType type, const QMessageLogContext& context,
   std::unique_lock lock(watch.mutex_);
   if (watch.refused_ && type != QtFatalMsg) return;
   if (watch.phase_ == Phase::starting) {
-    if (type == QtFatalMsg) watch.end_with(watch.failure_);
-    watch.held_.push_back(
-        {type, context.file, context.line, context.function, context.category, text});
-    return;
+    // The reason a display server gave for turning Qt away is what libxcb
+    // wrote just before.
+    if (type == QtFatalMsg) watch.end_with(start::with_held_reason(watch.failure_));
+    // Where the user made warnings fatal, the one that ends the run must be
+    // on the standard error stream first, and so must those before it.
+    if (type != QtFatalMsg && !watch.pass_messages_on_) {
+      watch.held_.push_back(
+          {type, context.file, context.line, context.function, context.category, text});
+      return;
+    }
+  } else if (tells_display_lost(text)) {
+    watch.end_with(display_lost_line());
   }
-  if (tells_display_lost(text)) watch.end_with(display_lost_line());
+  // A message passed on during the start, where the user made warnings
+  // fatal, goes on the real stream after what was held there.
+  if (watch.phase_ == Phase::starting) start::pass_on_held_standard_error();
   const QtMessageHandler qt_handler = watch.qt_handler_;
   lock.unlock();
   qt_handler(type, context, text);
@@ -128,7 +143,9 @@ void RunWatch::watch_the_clock(const std::stop_token& stop) {
     last = now;
     if (phase_ == Phase::shutting_down) {
       shutting_down += counted;
-      if (shutting_down >= shut_down_limit) end_with(shut_down_line());
+      // A refused start has said why in its one line, and a shut-down that
+      // hangs after it ends the process without another.
+      if (shutting_down >= shut_down_limit) end_with(refused_ ? std::string() : shut_down_line());
       continue;
     }
     if (phase_ != Phase::starting) continue;

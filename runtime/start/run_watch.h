@@ -37,9 +37,10 @@ namespace runtime::forms {
 //
 // Qt's other messages during the start are held back, and passed on as Qt
 // would have written them when the start finishes, so that a refusal stays
-// one line. After that, a message of Qt's that the connection to the display
-// broke ends the run with the program's own line, where Qt would end it
-// with its own English one (see tells_display_lost in display.h).
+// one line; where the user has made Qt's warnings fatal, they are passed on
+// at once, as Qt ends the process right after the one it makes fatal. After that, a message of Qt's
+// that the connection to the display broke ends the run with the program's own line, where Qt would
+// end it with its own English one (see tells_display_lost in display.h).
 //
 // Once the event loop has ended, the watch can bound the shut-down as well:
 // Qt 6.4's Wayland platform can deadlock as it closes its connection, its
@@ -104,6 +105,9 @@ class RunWatch {
   std::mutex mutex_;
   std::condition_variable_any changed_;
   const std::string program_name_;
+  // Qt's messages are passed on as they come, not held, when a warning may
+  // end the process (QT_FATAL_WARNINGS).
+  const bool pass_messages_on_;
   const std::string failure_;
   Phase phase_ = Phase::starting;
   bool window_shown_ = false;

@@ -8,6 +8,9 @@ SessionBus ask_session_bus(std::chrono::milliseconds) {
   return SessionBus::answers;
 }
 
+void settle_session_bus_address() {
+}
+
 void without_session_bus() {
 }
 

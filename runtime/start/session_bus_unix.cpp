@@ -1,7 +1,12 @@
 #include <dbus/dbus.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "runtime/start/session_bus.h"
@@ -9,15 +14,53 @@
 namespace runtime::forms {
 namespace {
 
+std::string_view environment_value(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string_view() : std::string_view(value);
+}
+
 std::string_view session_bus_address() {
-  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  return address == nullptr ? std::string_view() : std::string_view(address);
+  return environment_value("DBUS_SESSION_BUS_ADDRESS");
 }
 
 // Whether the address's first entry, which libdbus tries first, is a Unix
-// socket: the only transport the probe asks.
+// socket, whose name the start's watch can tell.
 bool on_unix_socket(std::string_view address) {
   return address.starts_with("unix:");
+}
+
+// An address of no transport that libdbus or GDBus knows.
+constexpr const char* no_bus_address = "disabled:";
+
+// The runtime directory's bus, where it is a socket of the user's own, as
+// libdbus takes it.
+std::optional<std::string> runtime_directory_bus() {
+  const std::string_view directory = environment_value("XDG_RUNTIME_DIR");
+  if (directory.empty()) return std::nullopt;
+  std::string path = std::string(directory) + "/bus";
+  struct stat status = {};
+  if (stat(path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode) || status.st_uid != getuid())
+    return std::nullopt;
+  return path;
+}
+
+// A value of an address, with every byte but the few that D-Bus leaves as
+// they are written as %XX.
+std::string escaped_value(std::string_view value) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string escaped;
+  for (const char character : value) {
+    const auto byte = static_cast<unsigned char>(character);
+    if ((byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
+        (byte >= 'A' && byte <= 'Z') || std::strchr("-_/\\.*", character) != nullptr) {
+      escaped += character;
+    } else {
+      escaped += '%';
+      escaped += digits[byte >> 4];
+      escaped += digits[byte & 0xf];
+    }
+  }
+  return escaped;
 }
 
 DBusPendingCall* call(DBusConnection* connection, const char* destination, const char* path,
@@ -43,7 +86,8 @@ bool completed(DBusPendingCall* pending) {
 SessionBus ask_session_bus(std::chrono::milliseconds limit) {
   using namespace std::chrono_literals;
   const std::string address(session_bus_address());
-  if (!on_unix_socket(address)) return SessionBus::answers;
+  // The address settle_session_bus_address leaves where there is no bus.
+  if (address.empty() || address == no_bus_address) return SessionBus::answers;
   DBusError error;
   dbus_error_init(&error);
   DBusConnection* connection = dbus_connection_open_private(address.c_str(), &error);
@@ -90,10 +134,18 @@ SessionBus ask_session_bus(std::chrono::milliseconds limit) {
   return answer;
 }
 
+void settle_session_bus_address() {
+  const std::string_view address = session_bus_address();
+  if (!address.empty() && address != "autolaunch:") return;
+  const std::optional<std::string> path = runtime_directory_bus();
+  const std::string settled = path ? "unix:path=" + escaped_value(*path) : no_bus_address;
+  setenv("DBUS_SESSION_BUS_ADDRESS", settled.c_str(), 1);
+}
+
 void without_session_bus() {
   // An address of no transport libdbus knows: every connection fails at once,
   // and Qt's accessibility goes without the bus.
-  setenv("DBUS_SESSION_BUS_ADDRESS", "none:", 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", no_bus_address, 1);
 }
 
 std::string session_bus_socket_name() {

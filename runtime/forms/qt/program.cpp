@@ -32,12 +32,14 @@
 #include "runtime/start/command_line.h"
 #include "runtime/start/display.h"
 #include "runtime/start/font_preload.h"
+#include "runtime/start/held_standard_error.h"
 #include "runtime/start/platform_names.h"
 #include "runtime/start/program_line.h"
 #include "runtime/start/qt_facts.h"
 #include "runtime/start/run_watch.h"
 #include "runtime/start/screen_limits.h"
 #include "runtime/start/session_bus.h"
+#include "runtime/start/standard_streams.h"
 #include "runtime/start/start_limits.h"
 
 namespace runtime::forms {
@@ -98,6 +100,7 @@ std::string_view terminating_program;
 // messages a watch holds are dropped, and no destructor runs, as the
 // exception may have left Qt half way through a change.
 [[noreturn]] void end_on_exception() {
+  start::give_back_standard_error();
   write_program_line(terminating_program, exception_line(std::current_exception()));
   std::fflush(stderr);
   std::_Exit(error_exit_code);
@@ -106,16 +109,21 @@ std::string_view terminating_program;
 // Writes the answer to a command line, and says in one line on the standard
 // error stream when it could not, as on a full disk or a closed stream, as
 // other command-line tools do. Returns the exit code.
-int answer(std::string_view program_name, const CommandLine& command_line) {
+int answer(std::string_view program_name, const CommandLine& command_line,
+           const start::ClosedStreams& closed) {
   std::FILE* stream = command_line.exit_code == 0 ? stdout : stderr;
-  if (std::fputs(command_line.text.c_str(), stream) >= 0 && std::fflush(stream) == 0)
+  // A closed standard output is /dev/null by now, which takes any answer.
+  if (!(stream == stdout && closed.output) && std::fputs(command_line.text.c_str(), stream) >= 0 &&
+      std::fflush(stream) == 0)
     return command_line.exit_code;
-  const int error = errno;
-  if (stream == stdout)
-    write_program_line(program_name,
-                       "не удаётся записать в стандартный вывод (cannot write to the standard "
-                       "output: " +
-                           std::string(std::strerror(error)) + ")");
+  const int error = stream == stdout && closed.output ? EBADF : errno;
+  // An answer that goes to the standard error stream is a usage error's,
+  // whose exit code says so whether or not its text could be read.
+  if (stream == stderr) return command_line.exit_code;
+  write_program_line(program_name,
+                     "не удаётся записать в стандартный вывод (cannot write to the standard "
+                     "output: " +
+                         std::string(std::strerror(error)) + ")");
   return error_exit_code;
 }
 
@@ -366,25 +374,32 @@ int show_until_closed(qt::Form& window, RunWatch& watch) {
 }  // namespace
 
 int run_program(const ProjectDescription& project, int argc, char** argv) {
+  const start::ClosedStreams closed_streams = start::make_standard_streams_safe();
   terminating_program = project.name;
   std::set_terminate(end_on_exception);
   const CommandLine command_line =
       read_command_line(argc, argv, std::string(project.name), std::string(project.version),
                         std::string(project.summary));
-  if (command_line.answered) return answer(project.name, command_line);
+  if (command_line.answered) return answer(project.name, command_line, closed_streams);
   if (const std::optional<std::string> refusal = refusal_before_qt(command_line)) {
     write_program_line(project.name, *refusal);
     return error_exit_code;
   }
 
   RunWatch watch(project.name, display_unreachable_line());
+  start::settle_session_bus_address();
   leave_out_a_silent_session_bus(project.name);
   FontPreload font_preload(first_platform_named());
   // QApplication keeps argc and argv for as long as it lives, and takes its
   // own options out of them.
   std::optional<QApplication> application;
-  application.emplace(argc, argv);
-  take_identity(project);
+  {
+    // What libxcb writes as Qt connects is the reason a display server gives
+    // for turning it away, which the one line of the refusal carries.
+    const start::HeldStandardError held_standard_error;
+    application.emplace(argc, argv);
+    take_identity(project);
+  }
   // Qt's accessibility asks the screen readers' bus, through the session
   // bus, whether a screen reader listens, when the window is first named.
   static_cast<void>(QAccessible::isActive());
@@ -404,8 +419,13 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
     reporter(error);
     return error_exit_code;
   }
-  if (const std::optional<std::string> problem = window_problem(*startup))
-    return watch.refuse(*problem);
+  if (const std::optional<std::string> problem = window_problem(*startup)) {
+    const int exit_code = watch.refuse(*problem);
+    // Qt closes its connections as the refused start unwinds, and would
+    // wait there for a display that has stopped since.
+    watch.watch_shut_down(exit_code);
+    return exit_code;
+  }
   const int exit_code = show_until_closed(*startup, watch);
   watch.watch_shut_down(exit_code);
   return exit_code;
