@@ -1,0 +1,48 @@
+# The Windows build's own tests, beside the in-process tests of the core and
+# the series that CMakeLists.txt registers for every build. Every program here
+# runs under Wine (cmake/wine-run) in the prefix wine-prefix of the build
+# folder; wine_shut_down ends that prefix's server once the others are done.
+set(wine_prefix ${PROJECT_BINARY_DIR}/wine-prefix)
+set(wine_run ${PROJECT_SOURCE_DIR}/cmake/wine-run)
+add_test(NAME wine_shut_down COMMAND ${wine_run} ${wine_prefix} --shut-down)
+set_tests_properties(wine_shut_down PROPERTIES FIXTURES_CLEANUP wine)
+
+# Both fuzz targets' seed corpora, through the targets' own checks against
+# the reference, as a plain program: what libFuzzer found right on Linux must
+# be right here.
+foreach(target IN ITEMS variant_fuzzer picture_format_fuzzer)
+  add_executable(${target}_corpus corpus_replay.cpp ${PROJECT_SOURCE_DIR}/fuzz/${target}.cpp)
+  target_link_libraries(${target}_corpus PRIVATE runtime_core reference project_options)
+  add_test(NAME ${target}_corpus
+    COMMAND ${target}_corpus ${PROJECT_SOURCE_DIR}/fuzz/corpus/${target})
+  set_tests_properties(${target}_corpus PROPERTIES TIMEOUT 300 LABELS in_process
+    ${windows_test_properties})
+  add_dependencies(in_process_tests ${target}_corpus)
+endforeach()
+
+# What the window tests read the program's window with, through window
+# messages from a process of its own; a console program, whose wmain takes
+# its arguments in UTF-16 (-municode).
+add_executable(win_text_probe win_text_probe.cpp)
+target_link_options(win_text_probe PRIVATE -municode)
+target_link_libraries(win_text_probe PRIVATE project_options)
+
+# The executable itself, once the forms layer has its Windows backend and the
+# program is built: its resources and imports, its window under Wine, and the
+# installer. The window test runs the program and, for a run-time error, the
+# program with a fault put in (form1_fault_window.cpp), a GUI program as the
+# program is.
+if(TARGET ${PROJECT_NAME})
+  add_executable(form1_fault_window WIN32 form1_fault_window.cpp)
+  target_link_libraries(form1_fault_window PRIVATE window project_options)
+
+  add_project_test(windows_executable SCRIPT windows_executable_test.sh
+    ARGUMENTS $<TARGET_FILE:${PROJECT_NAME}> ${PROJECT_VERSION}
+      ${PROJECT_SOURCE_DIR}/packaging/icons/series-sum.ico
+      ${PROJECT_BINARY_DIR}/window/series-sum.manifest ${CMAKE_OBJDUMP}
+    TIMEOUT 60)
+  add_project_test(windows_window SCRIPT windows_window_test.sh
+    ARGUMENTS $<TARGET_FILE:${PROJECT_NAME}> $<TARGET_FILE:form1_fault_window>
+      $<TARGET_FILE:win_text_probe> ${wine_run} ${SERIES_SUM_TITLE}
+    TIMEOUT 300)
+endif()
