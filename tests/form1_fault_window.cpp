@@ -6,6 +6,7 @@
 // else is the program's own: its project description, its window, its run.
 
 #include <memory>
+#include <string_view>
 
 #include "runtime/core/error.h"
 #include "runtime/forms/program.h"
@@ -29,10 +30,10 @@ class Form1WithFailingF : public window::Form1 {
 
 int main(int argc, char** argv) {
   runtime::forms::ProjectDescription project = window::project();
-  // Whatever the factory's parameters are, they are Form1's constructor's.
   project.create_startup_form =
-      [](const auto&... arguments) -> std::unique_ptr<runtime::forms::Form> {
-    return std::make_unique<Form1WithFailingF>(arguments...);
+      [](runtime::forms::Form& form,
+         std::string_view decimal_separator) -> std::unique_ptr<runtime::forms::FormCode> {
+    return std::make_unique<Form1WithFailingF>(form, decimal_separator);
   };
   return runtime::forms::run_program(project, argc, argv);
 }

@@ -199,9 +199,12 @@ set -- $client
 xdotool mousemove --sync $(($3 + 224 + 32)) $(($4 + 32 + 24)) click 1
 retry 100 0.1 message_box_shown ||
   die "the run-time error shows no message box titled $title; the windows' controls: $(probe)"
-grep -q -F "Ошибка 6: Переполнение" "$work/message-box" ||
-  record_failure "the message box reads, where 'Ошибка 6: Переполнение' is wanted:" \
-    "$(cat "$work/message-box")"
+# The report's text is the error's number on a line, an empty line, and its
+# description, which the probe prints as they come.
+{ grep -q -x -F "$(printf 'Static\tОшибка выполнения 6:')" "$work/message-box" &&
+  grep -q -x -F "Переполнение" "$work/message-box"; } ||
+  record_failure "the message box reads, where 'Ошибка выполнения 6:', then 'Переполнение'" \
+    "is wanted: $(cat "$work/message-box")"
 expect_no_result "the run-time error"
 box=$(wait_for_window "$title") || die "the message box has no X window titled $title"
 xdotool windowfocus --sync "$box" key Return
