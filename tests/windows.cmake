@@ -61,4 +61,12 @@ if(TARGET ${PROJECT_NAME})
     ARGUMENTS $<TARGET_FILE:${PROJECT_NAME}> $<TARGET_FILE:form1_fault_window>
       $<TARGET_FILE:win_text_probe> ${wine_run} ${SERIES_SUM_TITLE}
     TIMEOUT 300)
+  # The release, made from this build: the zip's files, and the installer
+  # installing, starting the program and uninstalling under Wine.
+  add_project_test(windows_installer SCRIPT windows_installer_test.sh
+    ARGUMENTS ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} ${wine_run} ${SERIES_SUM_TITLE}
+    TIMEOUT 300)
+  # The release from two clones, the same bytes.
+  add_project_test(windows_release SCRIPT windows_release_test.sh
+    ARGUMENTS ${PROJECT_SOURCE_DIR} TIMEOUT 600)
 endif()
