@@ -21,20 +21,18 @@ foreach(target IN ITEMS variant_fuzzer picture_format_fuzzer)
 endforeach()
 
 # The Windows backend in process: the command line, and the window made from
-# Form1's design, read back through the system's own calls.
-# Its windows need a display: each case runs with a virtual X server of its
-# own, in a prefix of the test's own (wine_display_run), and the cases take
-# their turns, as Wine's desktop of one prefix shows on one display.
-if(TARGET runtime_forms_win)
-  add_executable(forms_win_test forms_win_test.cpp)
-  target_link_libraries(forms_win_test PRIVATE window runtime_forms_win GTest::gtest_main
-    project_options)
-  set_target_properties(forms_win_test PROPERTIES CROSSCOMPILING_EMULATOR
-    "${CMAKE_CURRENT_SOURCE_DIR}/wine_display_run;${PROJECT_BINARY_DIR}/wine-prefix-display")
-  gtest_discover_tests(forms_win_test DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77 RESOURCE_LOCK wine_display)
-  add_dependencies(in_process_tests forms_win_test)
-endif()
+# Form1's design, read back through the system's own calls. Its windows need
+# a display: each case runs with a virtual X server of its own, in a prefix
+# of the test's own (wine_display_run), and the cases take their turns, as
+# Wine's desktop of one prefix shows on one display.
+add_executable(forms_win_test forms_win_test.cpp)
+target_link_libraries(forms_win_test PRIVATE window runtime_forms_win GTest::gtest_main
+  project_options)
+set_target_properties(forms_win_test PROPERTIES CROSSCOMPILING_EMULATOR
+  "${CMAKE_CURRENT_SOURCE_DIR}/wine_display_run;${PROJECT_BINARY_DIR}/wine-prefix-display")
+gtest_discover_tests(forms_win_test DISCOVERY_TIMEOUT 120
+  PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77 RESOURCE_LOCK wine_display)
+add_dependencies(in_process_tests forms_win_test)
 
 # What the window tests read the program's window with, through window
 # messages from a process of its own; a console program, whose wmain takes
