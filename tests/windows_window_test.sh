@@ -54,6 +54,21 @@ system_colour() {
   sed -n "s/^$1 //p" "$work/colours"
 }
 
+# The command line, answered without a window by a program of the GUI
+# subsystem, on the output it was given: --version on the standard output,
+# an option it does not take with 2 and the usage on the standard error.
+status=0
+"$wine_run" "$prefix" "$program" --version >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 0 ] && [ "$(tr -d '\r' <"$work/out")" = "series-sum 1.00" ] ||
+  record_failure "--version ends with $status and prints: $(cat "$work/out" "$work/err")"
+status=0
+"$wine_run" "$prefix" "$program" --bogus >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 2 ] && [ ! -s "$work/out" ] &&
+  grep -q -x "series-sum: Unknown option 'bogus'." "$work/err" &&
+  grep -q "^Usage: series-sum " "$work/err" ||
+  record_failure "--bogus ends with $status, where 2 and the usage are wanted:" \
+    "$(cat "$work/out" "$work/err")"
+
 # start PROGRAM [VARIABLE=VALUE...]: starts the program under Wine, with the
 # variables given, and waits for its window; sets program_pid and window.
 start() {
