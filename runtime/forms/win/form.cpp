@@ -186,6 +186,44 @@ std::wstring window_text(HWND window) {
   return text;
 }
 
+// The first icon group of the executable's resources, as Explorer shows it.
+struct IconName {
+  std::wstring text;
+  WORD number = 0;
+  bool found = false;
+};
+
+BOOL CALLBACK take_first_icon(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
+  auto& icon = *reinterpret_cast<IconName*>(found);
+  if (IS_INTRESOURCE(name))
+    icon.number = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name));
+  else
+    icon.text = name;
+  icon.found = true;
+  return FALSE;
+}
+
+struct ExecutableIcons {
+  HICON large = nullptr;
+  HICON small = nullptr;
+};
+
+// The executable's icon at the sizes the system shows, the large one for
+// Alt+Tab and the small one for the title bar and the taskbar; none for an
+// executable without one. They are the class's, given to the system once,
+// which the system keeps for the process's life.
+ExecutableIcons executable_icons(HINSTANCE instance) {
+  IconName name;
+  EnumResourceNamesW(instance, RT_GROUP_ICON, take_first_icon, reinterpret_cast<LONG_PTR>(&name));
+  if (!name.found) return {};
+  const wchar_t* resource = name.text.empty() ? MAKEINTRESOURCEW(name.number) : name.text.c_str();
+  const auto load = [&](int width, int height) {
+    return static_cast<HICON>(LoadImageW(instance, resource, IMAGE_ICON, width, height, LR_SHARED));
+  };
+  return {load(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)),
+          load(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON))};
+}
+
 void register_form_class(HINSTANCE instance, WNDPROC procedure) {
   static const bool registered = [&] {
     WNDCLASSEXW form_class{};
@@ -194,6 +232,9 @@ void register_form_class(HINSTANCE instance, WNDPROC procedure) {
     form_class.hInstance = instance;
     form_class.hCursor = static_cast<HCURSOR>(LoadImageW(
         nullptr, MAKEINTRESOURCEW(32512), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+    const ExecutableIcons icons = executable_icons(instance);
+    form_class.hIcon = icons.large;
+    form_class.hIconSm = icons.small;
     form_class.lpszClassName = form_class_name;
     return RegisterClassExW(&form_class) != 0;
   }();

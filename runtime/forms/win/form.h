@@ -19,7 +19,8 @@ namespace runtime::forms::win {
 // the system's own classes, so that the system and its screen readers know
 // them: a label is a STATIC, a button an owner-drawn BUTTON that paints its
 // face in its design colour. The window keeps the system's frame and may be
-// resized; its controls stay where the design put them.
+// resized; its controls stay where the design put them. Its icon is the
+// executable's, the first icon group of its resources.
 //
 // Sizes follow the DPI of the monitor the window is on: the design's twips
 // are 1440 to the inch, so 15 to a pixel at 96 dpi and 10 at 144. When the

@@ -1,5 +1,5 @@
-// run_program on the Windows API: the command line, the window with its
-// icon, the message loop, and a run-time error's message box. Nothing here
+// run_program on the Windows API: the command line, the window, the
+// message loop, and a run-time error's message box. Nothing here
 // guards the start as the Qt build's start does: Windows has no display to
 // lose, no resource limits that a start meets, and its fonts are its own.
 
@@ -129,59 +129,6 @@ ErrorReporter message_box_reporter(std::wstring title, const std::unique_ptr<win
   };
 }
 
-// The first icon group of the executable's resources, as Explorer shows it,
-// or nothing for an executable without one.
-struct IconName {
-  std::wstring text;
-  WORD number = 0;
-  bool found = false;
-};
-
-BOOL CALLBACK take_first_icon(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR found) {
-  auto& icon = *reinterpret_cast<IconName*>(found);
-  if (IS_INTRESOURCE(name))
-    icon.number = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name));
-  else
-    icon.text = name;
-  icon.found = true;
-  return FALSE;
-}
-
-// The window's icons, each at the size the system shows at the window's DPI:
-// the large one for Alt+Tab, the small one for the title bar and taskbar.
-class WindowIcons {
- public:
-  explicit WindowIcons(const win::Form& form) {
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    IconName name;
-    EnumResourceNamesW(instance, RT_GROUP_ICON, take_first_icon, reinterpret_cast<LONG_PTR>(&name));
-    if (!name.found) return;
-    const wchar_t* resource = name.text.empty() ? MAKEINTRESOURCEW(name.number) : name.text.c_str();
-    const UINT dpi = static_cast<UINT>(form.dpi());
-    large_ = load(instance, resource, GetSystemMetricsForDpi(SM_CXICON, dpi),
-                  GetSystemMetricsForDpi(SM_CYICON, dpi));
-    small_ = load(instance, resource, GetSystemMetricsForDpi(SM_CXSMICON, dpi),
-                  GetSystemMetricsForDpi(SM_CYSMICON, dpi));
-    SendMessageW(form.window(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large_));
-    SendMessageW(form.window(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_));
-  }
-  WindowIcons(const WindowIcons&) = delete;
-  WindowIcons& operator=(const WindowIcons&) = delete;
-  // The window has gone by now: the icons outlive it.
-  ~WindowIcons() {
-    if (large_ != nullptr) DestroyIcon(large_);
-    if (small_ != nullptr) DestroyIcon(small_);
-  }
-
- private:
-  static HICON load(HINSTANCE instance, const wchar_t* resource, int width, int height) {
-    return static_cast<HICON>(LoadImageW(instance, resource, IMAGE_ICON, width, height, 0));
-  }
-
-  HICON large_ = nullptr;
-  HICON small_ = nullptr;
-};
-
 // Runs the messages of the thread until the run ends, and returns its exit
 // code: the one end_run gave, or 0 once the window was closed.
 int run_message_loop(win::Form& form) {
@@ -220,7 +167,6 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
     reporter(error);
     return error_exit_code;
   }
-  const WindowIcons icons(*startup);
   startup->show(SW_SHOWDEFAULT);
   const int exit_code = run_message_loop(*startup);
   startup_code.reset();
