@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -66,6 +68,9 @@ TEST_F(Summation, AddsSixTermsInOrderAndStopsAtIndexSeven) {
   for (const double term : terms)
     expected += term;
   EXPECT_EQ(first.running_sum, expected);
+  // Those are the same bits on Linux and on Windows, whose C library rounds
+  // some powers differently (runtime/core/power.h).
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(first.running_sum), 0xbfe8d5e2ec67aa09u);
   EXPECT_LE(std::fabs(terms[5]), series::tolerance);
   EXPECT_GT(std::fabs(terms[4]), series::tolerance);
 

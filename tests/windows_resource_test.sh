@@ -2,8 +2,9 @@
 # The resource script that a Windows build compiles into the executable, as
 # this build configures it, compiled with Debian's MinGW windres: it must
 # hold the globe as one icon group of a 16- and a 32-pixel picture in
-# 4 bits (16 colours), each picture the one the group names, and a version
-# record of the project's version, in its fixed part and in its text.
+# 4 bits (16 colours), each picture the one the group names, a version
+# record of the project's version, in its fixed part and in its text, and
+# the manifest, all in Russian.
 # Usage: windows_resource_test.sh RESOURCE-SCRIPT VERSION
 set -eu
 script=$1
@@ -45,14 +46,27 @@ def name_at(offset):
     return data[offset:end].decode("utf-16-le"), end + 2
 
 resources = {}
+languages = {}
 offset = 0
 while offset < len(data):
     data_size, header_size = struct.unpack_from("<II", data, offset)
     kind, after = name_at(offset + 8)
-    name, _ = name_at(after)
+    name, after = name_at(after)
+    # After the name, at a 4-byte boundary: the data version (4 bytes), the
+    # memory flags (2) and the language (2).
+    language = struct.unpack_from("<H", data, ((after + 3) & ~3) + 6)[0]
     start = offset + header_size
-    resources[(kind, name)] = data[start:start + data_size]
+    if data_size or kind != 0:
+        resources[(kind, name)] = data[start:start + data_size]
+        languages[(kind, name)] = language
     offset = (start + data_size + 3) & ~3
+
+# Every resource is Russian (1049), as the program's texts are, so that
+# Windows picks them for every user and the file's properties say so.
+RUSSIAN = 0x0419
+for key, language in languages.items():
+    if language != RUSSIAN:
+        failures.append(f"resource {key} has language {language}, where 1049 (Russian) is wanted")
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION = 3, 14, 16
 groups = [key for key in resources if key[0] == RT_GROUP_ICON]
@@ -103,6 +117,34 @@ else:
     for key in ("FileVersion", "ProductVersion"):
         if not re.search(f"{key}\0+{re.escape(version)}\0", text):
             failures.append(f"the version record's {key} is not {version}")
+
+# The manifest, which Windows reads before the program starts: per-monitor
+# DPI awareness (version 2, with the older per-monitor setting for Windows
+# before 10's 1703), Common Controls 6, and the rights of whoever starts it.
+RT_MANIFEST = 24
+manifests = [value for key, value in resources.items() if key == (RT_MANIFEST, 1)]
+if len(manifests) != 1:
+    failures.append("no manifest as resource 1 of type 24 (RT_MANIFEST)")
+else:
+    import xml.etree.ElementTree as ElementTree
+    try:
+        root = ElementTree.fromstring(manifests[0])
+    except ElementTree.ParseError as error:
+        failures.append(f"the manifest is not well-formed XML: {error}")
+        root = None
+    if root is not None:
+        def texts(local_name):
+            return [element.text for element in root.iter() if element.tag.endswith("}" + local_name)]
+        def attributes(local_name):
+            return [element.attrib for element in root.iter() if element.tag.endswith("}" + local_name)]
+        if texts("dpiAwareness") != ["PerMonitorV2"] or texts("dpiAware") != ["true/pm"]:
+            failures.append(f"the manifest's DPI awareness is {texts('dpiAwareness')} "
+                            f"{texts('dpiAware')}, where PerMonitorV2 and true/pm are wanted")
+        if not any(a.get("name") == "Microsoft.Windows.Common-Controls" and
+                   a.get("version") == "6.0.0.0" for a in attributes("assemblyIdentity")):
+            failures.append("the manifest asks for no Common Controls 6")
+        if [a.get("level") for a in attributes("requestedExecutionLevel")] != ["asInvoker"]:
+            failures.append("the manifest does not run the program as its invoker")
 
 for failure in failures:
     print("FAIL:", failure, file=sys.stderr)

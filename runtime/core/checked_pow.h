@@ -5,11 +5,13 @@
 
 namespace runtime {
 
-// The out-of-line rest of checked_pow: std::pow with its errors raised.
+// The out-of-line rest of checked_pow: library_pow (power.h) with its errors
+// raised.
 double general_checked_pow(double base, double exponent);
 
-// base raised to exponent, as std::pow computes it, with its errors raised:
-// the double power of two doubles, rounded as std::pow rounds. Unlike the
+// base raised to exponent, as library_pow (power.h) computes it, with its
+// errors raised: the double power of two doubles, rounded as glibc's pow
+// rounds. Unlike the
 // variant arithmetic's widening_power (variant.h), it never works in integers.
 // -1 and 1 raised to a whole number are answered exactly by parity, inline,
 // without the general algorithm: (-1)^7 is exactly -1.0. 0 to a negative power

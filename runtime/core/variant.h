@@ -124,10 +124,10 @@ inline Variant multiply(const Variant& left, std::int16_t right) {
 // base with an exponent of 0 or more gives the exact power in the narrowest
 // integer kind at least as wide as the base's (the int16 720 squared is the
 // int32 518400), and past int64 raises overflow rather than rounding. Any
-// other pair gives std::pow's double, from the base as a double: an int64
-// beyond 2^53 is rounded before it is raised to a negative power. 0 to a
-// negative power raises division by zero; an infinite result of a finite base
-// raises overflow. checked_pow (checked_pow.h) is the power of two doubles.
+// other pair gives library_pow's double (power.h), from the base as a
+// double: an int64 beyond 2^53 is rounded before it is raised to a negative
+// power. 0 to a negative power raises division by zero; an infinite result
+// of a finite base raises overflow. checked_pow (checked_pow.h) is the power of two doubles.
 inline Variant widening_power(const Variant& base, std::int16_t exponent) {
   if (!base.is_integer() || exponent < 0)
     return variant_detail::power_of_double(to_double(base), exponent);

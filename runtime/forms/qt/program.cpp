@@ -387,7 +387,7 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
   }
 
   RunWatch watch(project.name, display_unreachable_line());
-  start::settle_session_bus_address();
+  settle_session_bus_address();
   leave_out_a_silent_session_bus(project.name);
   FontPreload font_preload(first_platform_named());
   // QApplication keeps argc and argv for as long as it lives, and takes its
