@@ -230,6 +230,10 @@ finish 1 "the run-time error"
 mkdir "$work/locales"
 localedef -i ru_RU -f UTF-8 "$work/locales/ru_RU.UTF-8" >"$work/localedef" 2>&1 ||
   die "localedef cannot compile ru_RU.UTF-8: $(cat "$work/localedef")"
+# Wine keeps the user's locale in the prefix's registry, which the first
+# process of a locale writes as it starts: no process of the prefix's
+# earlier locale may be left running to race it, so its server goes first.
+"$wine_run" "$prefix" --shut-down
 start "$program" LOCPATH="$work/locales" LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8
 set -- $client
 xdotool mousemove --sync $(($3 + 224 + 32)) $(($4 + 32 + 24)) click 1
@@ -238,7 +242,8 @@ xdotool windowfocus --sync "$window" key alt+F4
 finish 0 "Alt+F4 in a Russian locale"
 
 # 144 dpi, as Wine's display settings set it: one and a half times each
-# size, the controls where the design puts them.
+# size, the controls where the design puts them, back in the first locale.
+"$wine_run" "$prefix" --shut-down
 "$wine_run" "$prefix" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f \
   >/dev/null 2>&1 || die "reg cannot set the desktop's LogPixels"
 "$wine_run" "$prefix" reg add 'HKCC\Software\Fonts' /v LogPixels /t REG_DWORD /d 144 /f \
