@@ -32,16 +32,21 @@ answers_from = None
 
 
 def relay(source, sink, held):
-    while True:
-        data = source.recv(65536)
-        if not data:
-            break
-        # Busy until the time is up, as a slow server is, rather than idle
-        # as a stuck one is.
-        while held and time.monotonic() < answers_from:
-            pass
-        sink.sendall(data)
-    sink.shutdown(socket.SHUT_WR)
+    # A client that leaves, as one refused does, ends both directions of
+    # its connection quietly.
+    try:
+        while True:
+            data = source.recv(65536)
+            if not data:
+                break
+            # Busy until the time is up, as a slow server is, rather than
+            # idle as a stuck one is.
+            while held and time.monotonic() < answers_from:
+                pass
+            sink.sendall(data)
+        sink.shutdown(socket.SHUT_WR)
+    except OSError:
+        pass
 
 
 while True:
