@@ -23,7 +23,8 @@
 // it is blocked in and that call's arguments. A process may read all three
 // of its own threads, and its own memory, where the arguments point, through
 // process_vm_readv, which fails rather than faults where a thread has moved
-// on meanwhile.
+// on meanwhile. A Unix socket's peer credentials name the process at its
+// other end, whose own stat tells whether it works.
 namespace runtime::forms {
 namespace {
 
