@@ -2,7 +2,7 @@
 # A start that works opens its window, however long it takes: the start is
 # refused only where nothing gets anywhere for ten seconds (the stalls of
 # environment_faults_test.sh), never for work that takes long or a process
-# that was stopped. And a window that the window manager has taken, open
+# that was stopped, or an X display that answers late. And a window that the window manager has taken, open
 # but minimised or on another workspace, is a started window: the program
 # runs on, as a bare Qt window does. One row each below, all under a virtual
 # X server of the test's own.
@@ -13,14 +13,15 @@ program=$1
 address_sanitizer=$2
 . "$(dirname "$0")/shell_test_support.sh"
 . "$(dirname "$0")/../scripts/virtual-display.sh"
-need_commands Xvfb xdotool xprop openbox taskset fc-list
+need_commands Xvfb xdotool xprop openbox taskset fc-list python3
 skip_if_missing
 
 pids=""
 busy_pid=""
 openbox_pid=""
+proxy_pid=""
 cleanup() {
-  for pid in $pids $busy_pid $openbox_pid; do
+  for pid in $pids $busy_pid $openbox_pid $proxy_pid; do
     kill -CONT "$pid" 2>/dev/null || true
     kill "$pid" 2>/dev/null || true
   done
@@ -76,6 +77,21 @@ expect_started() {
   fi
 }
 
+# An X display that holds back its answers for twelve seconds, busy all the
+# while, as a server short of processors or painting a large screen is: the
+# program waits on a party that works, and opens its window. It runs beside
+# the stopped rows below.
+python3 "$(dirname "$0")/slow_display_proxy.py" "${DISPLAY#:}" 12 "$work/proxy-number" &
+proxy_pid=$!
+if retry_while_running "$proxy_pid" 100 0.1 grep -qs '^[0-9][0-9]*$' "$work/proxy-number"; then
+  start slow-display DISPLAY=":$(cat "$work/proxy-number")"
+  slow_display_pid=$pid
+  slow_display_started=$(date +%s%N)
+else
+  record_failure "the proxy for a display that answers late did not start"
+  slow_display_pid=""
+fi
+
 # A process stopped for eleven seconds at three moments of its start, all
 # three at once: each goes on when continued, and opens its window.
 seconds=40
@@ -90,6 +106,14 @@ for delay in 30 50 70; do
   expect_started "stopped for 11 s at $delay ms into the start" "$(cat "$work/$name.pid")" \
     --onlyvisible
 done
+if [ -n "$slow_display_pid" ]; then
+  name=slow-display
+  expect_started "an X display that answers only after 12 s, working all the while" \
+    "$slow_display_pid" --onlyvisible
+  echo "   (the window appeared after $((($(date +%s%N) - slow_display_started) / 1000000)) ms)"
+fi
+kill "$proxy_pid"
+proxy_pid=""
 
 # A first scan of some 8,000 font faces, with the program on one processor
 # beside a busy loop: the links in sixty folders to each of the system's

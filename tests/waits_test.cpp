@@ -1,7 +1,9 @@
 // What the watch reads of the process's own threads (runtime/start/waits.h):
 // a thread blocked opening a FIFO, or reading a socket, is found waiting on
 // that file or on the socket's peer and gets nowhere, while a thread that
-// works gets somewhere.
+// works gets somewhere, and so does one that waits on a local process that
+// works: a peer that spends processor time is slow, one idle or stopped is
+// stuck.
 
 #include "runtime/start/waits.h"
 
@@ -10,11 +12,13 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -102,6 +106,65 @@ TEST(Waits, AThreadThatWorksGetsSomewhere) {
   EXPECT_TRUE(gets_somewhere_in(300ms));
   done = true;
   worker.join();
+}
+
+// What a party does while a thread of the test waits for its answer.
+enum class Party { busy, idle, stopped };
+
+// Whether a thread reading a socket whose peer is another process, doing
+// what party says, gets somewhere in 300 ms.
+bool waiting_on_a_party_gets_somewhere(Party party) {
+  const Folder folder;
+  const std::string path = folder.path / "party";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  const pid_t peer = fork();
+  if (peer == 0) {
+    // The peer listens, as a server does, so that the socket's credentials
+    // are its own, stops until the test has seen it listen, and never
+    // answers.
+    const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        listen(server, 1) != 0)
+      _exit(1);
+    raise(SIGSTOP);
+    volatile unsigned turns = 0;
+    for (;;) {
+      if (party == Party::busy) {
+        turns = turns + 1;
+      } else {
+        pause();
+      }
+    }
+  }
+  int status = 0;
+  EXPECT_EQ(waitpid(peer, &status, WUNTRACED), peer);
+  EXPECT_TRUE(WIFSTOPPED(status));
+  if (party != Party::stopped) kill(peer, SIGCONT);
+  const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  EXPECT_EQ(connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  std::thread reader([client] {
+    char byte = 0;
+    static_cast<void>(recv(client, &byte, 1, 0));
+  });
+  EXPECT_TRUE(comes_to_wait(Wait::On::socket, path));
+  const bool moved = gets_somewhere_in(300ms);
+  shutdown(client, SHUT_RDWR);
+  reader.join();
+  kill(peer, SIGKILL);
+  waitpid(peer, nullptr, 0);
+  close(client);
+  return moved;
+}
+
+TEST(Waits, AThreadWaitingOnALocalProcessThatWorksGetsSomewhere) {
+  EXPECT_TRUE(waiting_on_a_party_gets_somewhere(Party::busy));
+}
+
+TEST(Waits, AThreadWaitingOnAnIdleOrStoppedLocalProcessGetsNowhere) {
+  EXPECT_FALSE(waiting_on_a_party_gets_somewhere(Party::idle));
+  EXPECT_FALSE(waiting_on_a_party_gets_somewhere(Party::stopped));
 }
 
 }  // namespace

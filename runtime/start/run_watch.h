@@ -22,7 +22,11 @@ namespace runtime::forms {
 // A start may take as long as its work takes: a first scan of thousands of
 // fonts, a machine short of processors, the sanitizers' slow unwinding. It
 // stalls only where none of the process's threads gets anywhere, spending no
-// processor time and reading nothing, for stall_limit. Then the watch finds
+// processor time and reading nothing, for stall_limit, while none of them is
+// ready to run and no local process they wait on works on its answer (a
+// display server short of processors answers late, but answers; a stopped
+// or idle one is stuck, and so, as far as the watch can tell, is one in
+// another namespace or across a network). Then the watch finds
 // the party the threads are blocked on from their waits themselves (see
 // waits.h), writes the line that names it, and ends the process with
 // error_exit_code at once, as nothing can unwind Qt from inside a wait. The

@@ -23,7 +23,8 @@
 // it is blocked in and that call's arguments. A process may read all three
 // of its own threads, and its own memory, where the arguments point, through
 // process_vm_readv, which fails rather than faults where a thread has moved
-// on meanwhile.
+// on meanwhile. A Unix socket's peer credentials name the process at its
+// other end, whose own stat tells whether it works.
 namespace runtime::forms {
 namespace {
 
@@ -48,18 +49,27 @@ std::vector<int> thread_ids() {
   return ids;
 }
 
-// The thread's user and system time, the 14th and 15th fields of its stat,
-// counted after the name, which is in parentheses and may hold spaces.
-std::uint64_t processor_ticks(int thread) {
-  const std::string stat = read_small_file("/proc/self/task/" + std::to_string(thread) + "/stat");
+// What one stat file of /proc tells of a thread or process: its user and
+// system time, the 14th and 15th fields, and whether it is ready to run,
+// the 3rd ("R"), each counted after the name, which is in parentheses and
+// may hold spaces. A process's own stat counts the time of all its threads.
+struct ProcessorUse {
+  std::uint64_t ticks = 0;
+  bool runnable = false;
+};
+
+ProcessorUse processor_use(const std::string& stat_path) {
+  const std::string stat = read_small_file(stat_path);
   const std::size_t name_end = stat.rfind(')');
-  if (name_end == std::string::npos) return 0;
+  if (name_end == std::string::npos) return {};
+  char state = 0;
   unsigned long long user = 0;
   unsigned long long system = 0;
   if (std::sscanf(stat.c_str() + name_end + 1,
-                  " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2)
-    return 0;
-  return user + system;
+                  " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &state, &user,
+                  &system) != 3)
+    return {};
+  return {user + system, state == 'R'};
 }
 
 std::uint64_t bytes_read(int thread) {
@@ -117,7 +127,14 @@ std::optional<Wait> descriptor_wait(bool main_thread, int descriptor) {
     } else {
       path.resize(path.find('\0') == std::string::npos ? path.size() : path.find('\0'));
     }
-    return Wait{main_thread, Wait::On::socket, path};
+    Wait wait{main_thread, Wait::On::socket, path};
+    // The peer's process, to tell a party that works slowly from one that
+    // is stuck. The system gives 0 for a process it cannot show us.
+    ucred credentials{};
+    socklen_t credentials_size = sizeof credentials;
+    if (getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &credentials_size) == 0)
+      wait.party_process = credentials.pid;
+    return wait;
   }
   std::array<char, INET6_ADDRSTRLEN> host{};
   int port = 0;
@@ -195,17 +212,39 @@ std::optional<Wait> thread_wait(int thread, bool main_thread) {
 Progress read_progress() {
   Progress progress;
   const int own = static_cast<int>(gettid());
+  const int main = static_cast<int>(getpid());
   for (const int thread : thread_ids()) {
-    if (thread != own) progress[thread] = processor_ticks(thread) + bytes_read(thread);
+    if (thread == own) continue;
+    const ProcessorUse use = processor_use("/proc/self/task/" + std::to_string(thread) + "/stat");
+    progress.threads[thread] = use.ticks + bytes_read(thread);
+    progress.runnable = progress.runnable || use.runnable;
+    // A thread that waits for a local process's answer gets somewhere as
+    // long as that process works on it: a display server short of
+    // processors, or painting a large screen, answers late but answers. A
+    // stopped one, or one that spends nothing, is stuck; so is, as far as
+    // the watch can tell, one it cannot see.
+    const std::optional<Wait> wait = thread_wait(thread, thread == main);
+    if (!wait || wait->party_process <= 0 || wait->party_process == main) continue;
+    const ProcessorUse party =
+        processor_use("/proc/" + std::to_string(wait->party_process) + "/stat");
+    progress.parties[wait->party_process] = party.ticks;
+    progress.runnable = progress.runnable || party.runnable;
   }
   return progress;
 }
 
 bool made_progress(const Progress& before, const Progress& after) {
-  return std::any_of(after.begin(), after.end(), [&](const auto& thread) {
-    const auto was = before.find(thread.first);
-    return was == before.end() || was->second != thread.second;
-  });
+  const auto moved = [](const std::map<int, std::uint64_t>& was,
+                        const std::map<int, std::uint64_t>& is, bool counts_new) {
+    return std::any_of(is.begin(), is.end(), [&](const auto& entry) {
+      const auto found = was.find(entry.first);
+      return found == was.end() ? counts_new : found->second != entry.second;
+    });
+  };
+  // A party newly waited on has no earlier count to compare with: it is
+  // judged from the next look on.
+  return after.runnable || moved(before.threads, after.threads, true) ||
+         moved(before.parties, after.parties, false);
 }
 
 std::vector<Wait> read_waits() {
