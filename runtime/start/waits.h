@@ -16,15 +16,16 @@ namespace runtime::forms {
 // How far the process has got, as the watch reads it between two looks.
 struct Progress {
   // For each thread other than the calling one, keyed by the thread's id:
-  // the processor time it has spent and the bytes it has read, as one count
-  // that grows whenever the thread gets anywhere.
+  // the processor time it has spent and the bytes it has read and written,
+  // as one count that grows whenever the thread gets anywhere.
   std::map<int, std::uint64_t> threads;
   // For each local process that a thread waits on through a Unix socket,
   // keyed by its process id: the processor time it has spent. A party that
   // works on an answer, however slowly, is not stuck.
   std::map<int, std::uint64_t> parties;
   // Whether one of those threads or parties was ready to run, waiting only
-  // for a processor: on a loaded machine that is slow work, not a stall.
+  // for a processor, or waiting for a disk: on a loaded machine that is slow
+  // work, not a stall.
   bool runnable = false;
 };
 Progress read_progress();

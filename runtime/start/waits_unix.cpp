@@ -19,10 +19,10 @@
 #include "runtime/start/waits.h"
 
 // Linux tells of each thread of a process under /proc/self/task/ID: "stat"
-// its processor time, "io" the bytes it has read, "syscall" the system call
-// it is blocked in and that call's arguments. A process may read all three
-// of its own threads, and its own memory, where the arguments point, through
-// process_vm_readv, which fails rather than faults where a thread has moved
+// its processor time, "io" the bytes it has read and written, "syscall" the
+// system call it is blocked in and that call's arguments. A process may read
+// all three of its own threads, and its own memory, where the arguments
+// point, through process_vm_readv, which fails rather than faults where a thread has moved
 // on meanwhile. A Unix socket's peer credentials name the process at its
 // other end, whose own stat tells whether it works.
 namespace runtime::forms {
@@ -50,9 +50,12 @@ std::vector<int> thread_ids() {
 }
 
 // What one stat file of /proc tells of a thread or process: its user and
-// system time, the 14th and 15th fields, and whether it is ready to run,
-// the 3rd ("R"), each counted after the name, which is in parentheses and
-// may hold spaces. A process's own stat counts the time of all its threads.
+// system time, the 14th and 15th fields, and whether it is working without
+// spending processor time, by the 3rd: ready to run ("R") on a machine short
+// of processors, or in the kernel's wait for a disk ("D"), as a cache that
+// fontconfig writes on a busy disk is. Each is counted after the name, which
+// is in parentheses and may hold spaces. A process's own stat counts the
+// time of all its threads.
 struct ProcessorUse {
   std::uint64_t ticks = 0;
   bool runnable = false;
@@ -69,13 +72,20 @@ ProcessorUse processor_use(const std::string& stat_path) {
                   " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &state, &user,
                   &system) != 3)
     return {};
-  return {user + system, state == 'R'};
+  return {user + system, state == 'R' || state == 'D'};
 }
 
-std::uint64_t bytes_read(int thread) {
+// The bytes a thread has read and written, through any descriptor: a thread
+// that moves data gets somewhere, as one writing a font cache does.
+std::uint64_t bytes_moved(int thread) {
   const std::string io = read_small_file("/proc/self/task/" + std::to_string(thread) + "/io");
-  const std::size_t at = io.find("rchar:");
-  return at == std::string::npos ? 0 : std::strtoull(io.c_str() + at + 6, nullptr, 10);
+  std::uint64_t bytes = 0;
+  for (const std::string_view field : {"rchar:", "wchar:"}) {
+    const std::size_t at = io.find(field);
+    if (at != std::string::npos)
+      bytes += std::strtoull(io.c_str() + at + field.size(), nullptr, 10);
+  }
+  return bytes;
 }
 
 // Copies size bytes at address of the process's own memory, or fails.
@@ -216,7 +226,7 @@ Progress read_progress() {
   for (const int thread : thread_ids()) {
     if (thread == own) continue;
     const ProcessorUse use = processor_use("/proc/self/task/" + std::to_string(thread) + "/stat");
-    progress.threads[thread] = use.ticks + bytes_read(thread);
+    progress.threads[thread] = use.ticks + bytes_moved(thread);
     progress.runnable = progress.runnable || use.runnable;
     // A thread that waits for a local process's answer gets somewhere as
     // long as that process works on it: a display server short of
