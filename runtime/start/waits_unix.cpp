@@ -22,9 +22,9 @@
 // its processor time, "io" the bytes it has read and written, "syscall" the
 // system call it is blocked in and that call's arguments. A process may read
 // all three of its own threads, and its own memory, where the arguments
-// point, through process_vm_readv, which fails rather than faults where a thread has moved
-// on meanwhile. A Unix socket's peer credentials name the process at its
-// other end, whose own stat tells whether it works.
+// point, through process_vm_readv, which fails rather than faults where a
+// thread has moved on meanwhile. A Unix socket's peer credentials name the
+// process at its other end, whose own stat tells whether it works.
 namespace runtime::forms {
 namespace {
 
