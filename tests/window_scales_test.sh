@@ -108,8 +108,14 @@ control_problems() {
         background = pixel[right, bottom]
         if (background == "128 0 128") print "its face is the window'\''s purple"
         if (face != "-" && background != face) print "its face is " background ", not " face
-        if (pixel[left, bottom] != background)
-          print "its face is " pixel[left, bottom] " at one corner, " background " at another"
+        # A label'\''s caption runs from its left edge and may reach its left
+        # corners, as it does at the scales below 1 that Qt 6.8 draws at:
+        # there the face is read at its right ones, which a caption of a
+        # word or two a line leaves clear.
+        other_x = left; other_y = bottom
+        if (face == "-") { other_x = right; other_y = top }
+        if (pixel[other_x, other_y] != background)
+          print "its face is " pixel[other_x, other_y] " at one corner, " background " at another"
         # The caption of a label may take all of it; that of a button keeps
         # inside the bevel and the focus frame.
         if (face == "-") { left = top = at + 1; right = at + w - 2; bottom = at + h - 2 }
