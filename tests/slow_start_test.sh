@@ -165,7 +165,11 @@ cat >"$work/openbox.xml" <<END
   </applications>
 </openbox_config>
 END
-openbox --config-file "$work/openbox.xml" >"$work/openbox.log" 2>&1 &
+# Openbox keeps its log and sessions under the XDG cache folder: the test's
+# own, not the user's.
+XDG_CACHE_HOME="$work/openbox-cache" XDG_CONFIG_HOME="$work/openbox-config" \
+  XDG_DATA_HOME="$work/openbox-data" openbox --config-file "$work/openbox.xml" \
+  >"$work/openbox.log" 2>&1 &
 openbox_pid=$!
 if ! wait_for_server Openbox "$openbox_pid" "$work/openbox.log" \
   sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
