@@ -351,9 +351,7 @@ fi
 # No session bus at all: nobody's screen reader listens, and the program
 # starts no bus of its own, nor the screen readers' bus that GTK would.
 window_row "no session bus" "" "$program"
-# Qt 6.8's GTK theme says, as it would wherever no bus runs, that it goes
-# without one.
-qt_may_say='^qt\.qpa\.theme\.dbus: \|^ Check your DBus installation\.$'
+qt_may_say=$qt_theme_without_bus
 window_row "no session bus, with the GTK theme" "" env QT_QPA_PLATFORMTHEME=gtk3 "$program"
 unset qt_may_say
 made=$(cd "$XDG_RUNTIME_DIR" && find . -mindepth 1 | tr '\n' ' ')

@@ -42,6 +42,10 @@ trap 'cleanup || true; rm -rf "$work"' EXIT
 # scripts/install-packages test installs all of them, and scripts/build-and-test
 # fails on any skip.
 missing_tools=""
+# The lines with which Qt 6.8's GTK theme says, as it does wherever no
+# session bus runs, that it goes without one: a grep pattern.
+qt_theme_without_bus='^qt\.qpa\.theme\.dbus: \|^ Check your DBus installation\.$'
+
 # need_commands COMMAND...: the test runs these programs, found on the PATH.
 need_commands() {
   for command in "$@"; do

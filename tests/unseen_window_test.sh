@@ -85,10 +85,7 @@ if open_window small_font XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORMTHEME=gt
     tries=$((tries - 1))
     sleep 0.1
   done
-  # Qt 6.8's GTK theme says, in three lines of its own, that it goes without
-  # a session bus, where none runs.
-  grep -v '^qt\.qpa\.theme\.dbus: \|^ Check your DBus installation\.$' "$work/small_font.err" \
-    >"$work/small_font.unexpected" || true
+  grep -v -e "$qt_theme_without_bus" "$work/small_font.err" >"$work/small_font.unexpected" || true
   if [ "$rows" -ge 6 ] && [ ! -s "$work/small_font.unexpected" ]; then
     echo "ok: $small_font: the window opens in $shown ms, its heading's ink $rows pixel rows high"
   else
