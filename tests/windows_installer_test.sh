@@ -103,7 +103,13 @@ wine_in "$uninstaller" /S || record_failure "the silent uninstall ended with $?"
 # it can remove the original, and ends before that copy has finished; the
 # copy removes the folder last.
 retry 300 0.1 test ! -e "$programs" || record_failure "the uninstall left $programs"
-state >"$work/after"
+# It removes the Programs folder above it after that, so the prefix is
+# compared once the copy has had its time to finish.
+unchanged() {
+  state >"$work/after"
+  cmp -s "$work/before" "$work/after"
+}
+retry 100 0.1 unchanged || true
 diff -u "$work/before" "$work/after" >&2 ||
   record_failure "the uninstall left the prefix other than it was before the install (above)"
 exit_if_failed
