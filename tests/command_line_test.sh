@@ -67,7 +67,7 @@ while IFS='|' read -r arguments output cause; do
   fi
   what="series-sum $arguments with the standard output $output"
   if [ "$status" -ne 1 ] || [ "$(wc -l <"$work/err")" -ne 1 ] ||
-    ! grep -q "^series-sum: .*(cannot write to the standard output: $cause)\$" "$work/err"; then
+    ! grep -q "^series-sum: cannot write to the standard output: $cause\$" "$work/err"; then
     record_failure "$what: exit code $status, standard error: $(cat "$work/err")"
   fi
 done <<'EOF_TABLE'

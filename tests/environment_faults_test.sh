@@ -70,7 +70,7 @@ refused "the EGL platform without a graphics device" 'platform "eglfs" cannot sh
   QT_QPA_PLATFORM=eglfs
 refused "Qt's minimal platform" 'platform "minimal" draws no text' QT_QPA_PLATFORM=minimal
 # Qt reads ":" as no platform at all, whatever DISPLAY says.
-refused "a platform option that names no platform" '(QT_QPA_PLATFORM or -platform ":" names no Qt platform)$' \
+refused "a platform option that names no platform" 'QT_QPA_PLATFORM or -platform ":" names no Qt platform$' \
   -- -platform :
 # The rows below wait out the program's ten seconds for a party that does
 # not answer. Each runs in the background beside the rest of the test, by
@@ -117,7 +117,7 @@ rows_beside_the_rest_ended() {
 # stalled network mount would: a FIFO without a writer.
 stalled_fonts() {
   mkfifo "$work/stalled"
-  refused "a font configuration that stalls" "(the fonts do not load: a font configuration or font file does not answer)$" \
+  refused "a font configuration that stalls" "the fonts do not load: a font configuration or font file does not answer$" \
     FONTCONFIG_FILE="$(font_configuration stalled "<include>/etc/fonts/fonts.conf</include>
      <include>$work/stalled</include>")"
 }
@@ -283,7 +283,7 @@ started=$(date +%s%N)
 window_after_start silent-reader-bus "$session"
 if [ -s "$work/silent-reader-bus.rgb" ]; then
   if [ "$(wc -l <"$work/silent-reader-bus.err")" -eq 1 ] &&
-    grep -q "^series-sum: .*(the screen readers' bus does not answer: the window opens without it, unseen by screen readers)$" \
+    grep -q "^series-sum: the screen readers' bus does not answer: the window opens without it, unseen by screen readers$" \
       "$work/silent-reader-bus.err"; then
     echo "ok: a screen readers' bus that does not answer: the window opens in" \
       "$((($(date +%s%N) - started) / 1000000)) ms; $(cat "$work/silent-reader-bus.err")"

@@ -140,7 +140,7 @@ shut_down_row() {
     if [ "$status" -eq 124 ]; then
       echo "FAIL: $description: the program was still running when its time ran out"
     elif [ "$status" -ne 1 ] || [ "$(wc -l <"$work/shut-down.err")" -ne 1 ] ||
-      ! grep -q "^series-sum: .*(no font found" "$work/shut-down.err"; then
+      ! grep -q "^series-sum: no font found" "$work/shut-down.err"; then
       echo "FAIL: $description: exit code $status, standard error: $(cat "$work/shut-down.err")"
     else
       echo "ok: $description: $(cat "$work/shut-down.err")"
@@ -192,8 +192,8 @@ broken_pipe() {
     echo "ok: $description: exit code $status$( [ "$stream" = 1 ] && echo "; $(cat "$work/err")")"
   fi
 }
-broken_pipe "--version into a gone reader" 1 1 "(cannot write to the standard output: Broken pipe)$" --version
-broken_pipe "--help into a gone reader" 1 1 "(cannot write to the standard output: Broken pipe)$" --help
+broken_pipe "--version into a gone reader" 1 1 "cannot write to the standard output: Broken pipe$" --version
+broken_pipe "--help into a gone reader" 1 1 "cannot write to the standard output: Broken pipe$" --help
 broken_pipe "an unknown option, its error into a gone reader" 2 2 "" --no-such-option
 broken_pipe "no display, its refusal into a gone reader" 2 1 "" -platform :
 export FONTCONFIG_FILE="$no_fonts"
@@ -215,9 +215,9 @@ expect_no_survivors "a refusal with the standard error stream closed" closed-ref
 # Control characters in what a line quotes stay escaped in the one line.
 newline='
 '
-refused "a newline in DISPLAY" "(cannot connect to X display :0\\\\nx)$" env DISPLAY=":0${newline}x" "$program"
-refused "a newline in -display" "(cannot connect to X display :0\\\\nx)$" "$program" -display ":0${newline}x"
-refused "a newline in QT_QPA_PLATFORM" "(Qt's platform \"bogus\\\\nx\" cannot show a window here)$" \
+refused "a newline in DISPLAY" "cannot connect to X display :0\\\\nx$" env DISPLAY=":0${newline}x" "$program"
+refused "a newline in -display" "cannot connect to X display :0\\\\nx$" "$program" -display ":0${newline}x"
+refused "a newline in QT_QPA_PLATFORM" "Qt's platform \"bogus\\\\nx\" cannot show a window here$" \
   env QT_QPA_PLATFORM="bogus${newline}x" "$program"
 
 # An X server at its client limit: the one line carries the reason the
@@ -244,7 +244,7 @@ time.sleep(120)' "$(cat "$server/number")" "$work/clients" &
   background_pids="$background_pids $filler_pid"
   if retry 100 0.1 test -s "$work/clients"; then
     refused "an X server at its client limit" \
-      "(cannot connect to X display :$(cat "$server/number")): Maximum number of clients reached$" \
+      "cannot connect to X display :$(cat "$server/number"): Maximum number of clients reached$" \
       env DISPLAY=":$(cat "$server/number")" "$program"
   else
     record_failure "an X server at its client limit: the server could not be filled"
@@ -353,6 +353,10 @@ fi
 window_row "no session bus" "" "$program"
 qt_may_say=$qt_theme_without_bus
 window_row "no session bus, with the GTK theme" "" env QT_QPA_PLATFORMTHEME=gtk3 "$program"
+# The GTK theme connects GTK to the display that DISPLAY names, which
+# -display must reach as well as Qt.
+window_row "-display and no DISPLAY, with the GTK theme" "" \
+  env -u DISPLAY QT_QPA_PLATFORMTHEME=gtk3 "$program" -display "$DISPLAY"
 unset qt_may_say
 made=$(cd "$XDG_RUNTIME_DIR" && find . -mindepth 1 | tr '\n' ' ')
 if [ -n "$made" ]; then
@@ -375,14 +379,14 @@ end_silent_bus() {
 }
 silent="the session bus does not answer: the window opens without it"
 silent_bus "unix:path=$XDG_RUNTIME_DIR/bus"
-window_row "a silent bus at \$XDG_RUNTIME_DIR/bus, no address set" "($silent" "$program"
+window_row "a silent bus at \$XDG_RUNTIME_DIR/bus, no address set" "$silent" "$program"
 end_silent_bus
 silent_bus "tcp:host=127.0.0.1,port=0"
-window_row "a silent bus at a tcp: address" "($silent" \
+window_row "a silent bus at a tcp: address" "$silent" \
   env DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$work/bus-address")" "$program"
 end_silent_bus
 silent_bus "unix:path=$work/bus"
-window_row "a silent bus at a unix:path= address" "($silent" \
+window_row "a silent bus at a unix:path= address" "$silent" \
   env DBUS_SESSION_BUS_ADDRESS="unix:path=$work/bus" "$program"
 end_silent_bus
 

@@ -166,16 +166,16 @@ while IFS='|' read -r limits user outcome; do
 done <<'EOF_TABLE'
 -s 1000000000|root|window
 -s unlimited|root|window
--s 64|root|too small a stack, ulimit -s: the program needs at least 1024 KiB)$
--s 1023|root|too small a stack, ulimit -s: the program needs at least 1024 KiB)$
+-s 64|root|too small a stack, ulimit -s: the program needs at least 1024 KiB$
+-s 1023|root|too small a stack, ulimit -s: the program needs at least 1024 KiB$
 -s 1024|root|window
--v 110000|root|too little address space, ulimit -v: the program needs at least [0-9]* KiB)$
--d 20000|root|too little data memory, ulimit -d: the program needs at least [0-9]* KiB)$
--n 4|root|too few open files, ulimit -n: the program needs at least [0-9]*)$
--n 5|root|too few open files, ulimit -n: the program needs at least [0-9]*)$
--n 6|root|too few open files, ulimit -n: the program needs at least [0-9]*)$
--n 7|root|too few open files, ulimit -n: the program needs at least [0-9]*)$
--u 1|nobody|too few processes for the user, ulimit -u: the program needs at least [0-9]*)$
+-v 110000|root|too little address space, ulimit -v: the program needs at least [0-9]* KiB$
+-d 20000|root|too little data memory, ulimit -d: the program needs at least [0-9]* KiB$
+-n 4|root|too few open files, ulimit -n: the program needs at least [0-9]*$
+-n 5|root|too few open files, ulimit -n: the program needs at least [0-9]*$
+-n 6|root|too few open files, ulimit -n: the program needs at least [0-9]*$
+-n 7|root|too few open files, ulimit -n: the program needs at least [0-9]*$
+-u 1|nobody|too few processes for the user, ulimit -u: the program needs at least [0-9]*$
 EOF_TABLE
 
 # The least address space: before the program runs, the dynamic loader maps
@@ -210,7 +210,7 @@ if [ "$sanitized" != ON ]; then
   done
   loader_refused "-v $((low - 1024))"
   refused_under "-v $((high + 1024))" root \
-    "too little address space, ulimit -v: the program needs at least [0-9]* KiB)$"
+    "too little address space, ulimit -v: the program needs at least [0-9]* KiB$"
 fi
 
 # Each side of the value that the line states, which is the same in every
@@ -222,7 +222,7 @@ fi
 refused_under "-n 30" root "ulimit -n"
 descriptors=$(needed "needs at least")
 if [ -n "$descriptors" ]; then
-  refused_under "-n $((descriptors - 1))" root "ulimit -n: the program needs at least $descriptors)"
+  refused_under "-n $((descriptors - 1))" root "ulimit -n: the program needs at least $descriptors$"
   window_under "-n $descriptors" root
 fi
 if [ "$sanitized" != ON ]; then
@@ -230,7 +230,7 @@ if [ "$sanitized" != ON ]; then
     refused_under "-$option 100000" root "ulimit -$option"
     kib=$(needed "needs at least")
     if [ -n "$kib" ]; then
-      refused_under "-$option $((kib - 1))" root "ulimit -$option: the program needs at least $kib KiB)"
+      refused_under "-$option $((kib - 1))" root "ulimit -$option: the program needs at least $kib KiB$"
       window_under "-$option $kib" root
     fi
   done
@@ -244,10 +244,10 @@ while IFS='|' read -r failure line; do
     timeout 60 "$probe" >"$work/out" 2>"$work/err" || status=$?
   expect_refusal "an exception from the start, $failure (in $(milliseconds_since "$started") ms)" "$line"
 done <<'EOF_TABLE'
-memory|(out of memory)$
-thread|(the system does not let a thread start: Resource temporarily unavailable)$
-noexcept|(out of memory)$
-other thread|(the system does not let a thread start: Resource temporarily unavailable)$
+memory|out of memory$
+thread|the system does not let a thread start: Resource temporarily unavailable$
+noexcept|out of memory$
+other thread|the system does not let a thread start: Resource temporarily unavailable$
 EOF_TABLE
 
 exit_if_failed

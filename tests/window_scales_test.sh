@@ -198,10 +198,10 @@ while read -r screen dots_per_inch scale expected settings <&6; do
       below-one)
         case $qt_version in
           6.4.*) expect_refusal "$row" \
-            "with $settings Qt draws the window's contents at a scale of 1, not at the window's scale of $scale)" ;;
+            "with $settings Qt draws the window's contents at a scale of 1, not at the window's scale of $scale$" ;;
           *) expect_refusal "$row" "with $settings \(Qt draws the window's contents at a scale \
 of [0-9.]*, not at the window's scale of $scale\|the window's text is smaller than the readable \
-6 pixels\))" ;;
+6 pixels\)$" ;;
         esac ;;
       *) record_failure "$row: refused, with exit code $status: $(cat "$work/err")" ;;
     esac

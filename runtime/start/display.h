@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/start/session.h"
 #include "runtime/start/waits.h"
 
 class QAbstractNativeEventFilter;
@@ -21,24 +22,25 @@ namespace runtime::forms {
 // answers for all of it, and each function does nothing.
 
 // Why no display can even be tried, as one line of text, or nothing when one
-// can. It reads the session's variables only and connects to nothing: on X11
-// and Wayland systems it finds that neither DISPLAY nor WAYLAND_DISPLAY is
-// set, nor a platform named by QT_QPA_PLATFORM, or that QT_QPA_PLATFORM is
-// set and names none, as ":" does.
-std::optional<std::string> display_missing();
+// can. It reads the session only and connects to nothing: on X11 and Wayland
+// systems it finds that neither DISPLAY nor WAYLAND_DISPLAY is set, nor a
+// platform named by QT_QPA_PLATFORM, or that QT_QPA_PLATFORM is set and
+// names none, as ":" does.
+std::optional<std::string> display_missing(const start::Session& session);
 
 // The line for a start that Qt gave up on as it connected: it names every
 // display that Qt tries, in order. Qt tries the platforms named by
 // QT_QPA_PLATFORM, or else Wayland when the session has one and X when
 // DISPLAY is set.
-std::string display_unreachable_line();
+std::string display_unreachable_line(const start::Session& session);
 
 // The line for a start that stalled, naming the party that waits tell of
 // (see waits.h): a file, which only a stalled mount or a FIFO keeps waiting,
 // the display's socket, the session bus. window_shown says whether the
 // window has been shown, after which a start that waits on nobody waits for
 // the window to appear.
-std::string stalled_line(const std::vector<Wait>& waits, bool window_shown);
+std::string stalled_line(const start::Session& session, const std::vector<Wait>& waits,
+                         bool window_shown);
 
 // Whether a message of Qt's says that the connection to the display broke,
 // after which Qt would end the process with its own English line; the texts
@@ -46,7 +48,7 @@ std::string stalled_line(const std::vector<Wait>& waits, bool window_shown);
 bool tells_display_lost(const QString& message);
 
 // The line that says the connection to the display broke.
-std::string display_lost_line();
+std::string display_lost_line(const start::Session& session);
 
 // Closes window when another client destroys it behind Qt's back, as one
 // can on X, where Qt would otherwise go on running without it. The watch

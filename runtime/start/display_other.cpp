@@ -1,32 +1,33 @@
 #include <QAbstractNativeEventFilter>
 
 #include "runtime/start/display.h"
-#include "runtime/start/program_line.h"
+#include "runtime/start/lines.h"
 
 // Where Qt's platform is neither X11 nor Wayland, it finds its display by
 // itself; the run's watch still bounds the wait and words a failure, in
 // lines that name no display.
 namespace runtime::forms {
 
-std::optional<std::string> display_missing() {
+std::optional<std::string> display_missing(const start::Session&) {
   return std::nullopt;
 }
 
-std::string display_unreachable_line() {
-  return "не удаётся подключиться к дисплею (cannot connect to the display)";
+std::string display_unreachable_line(const start::Session& session) {
+  return line_in(session.language, start::lines::display_unreachable);
 }
 
-std::string stalled_line(const std::vector<Wait>&, bool window_shown) {
-  if (window_shown) return window_not_shown_line();
-  return "дисплей не отвечает (the display does not answer)";
+std::string stalled_line(const start::Session& session, const std::vector<Wait>&,
+                         bool window_shown) {
+  return line_in(session.language,
+                 window_shown ? start::lines::window_not_shown : start::lines::display_silent);
 }
 
 bool tells_display_lost(const QString&) {
   return false;
 }
 
-std::string display_lost_line() {
-  return "связь с дисплеем прервана (the connection to the display broke)";
+std::string display_lost_line(const start::Session& session) {
+  return line_in(session.language, start::lines::display_lost);
 }
 
 std::unique_ptr<QAbstractNativeEventFilter> close_when_destroyed_by_others(QWidget&) {

@@ -16,29 +16,26 @@
 #include <vector>
 
 #include "runtime/start/display.h"
-#include "runtime/start/platform_names.h"
-#include "runtime/start/program_line.h"
+#include "runtime/start/lines.h"
 #include "runtime/start/qt_facts.h"
 #include "runtime/start/session_bus.h"
 
 namespace runtime::forms {
 namespace {
 
-std::string_view environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string_view() : std::string_view(value);
-}
+using start::Session;
+namespace lines = start::lines;
 
 // The platforms Qt will try, in order, as Qt chooses them (qt_facts.h). It
 // is a prediction because the line must name the display before Qt is given
 // the chance to hang on it; once Qt runs, the program reads the platform Qt
 // chose instead (QGuiApplication::platformName, as display_lost_line does).
-std::vector<std::string> platforms_qt_would_try() {
+std::vector<std::string> platforms_qt_would_try(const Session& session) {
+  if (!session.platform.empty()) return session.platforms_named;
   std::vector<std::string> platforms;
-  if (!environment("QT_QPA_PLATFORM").empty()) return platforms_named();
-  if (!environment("WAYLAND_DISPLAY").empty() || environment("XDG_SESSION_TYPE") == "wayland")
+  if (!session.wayland_display.empty() || session.wayland_session)
     platforms.emplace_back("wayland");
-  if (!environment("DISPLAY").empty()) platforms.emplace_back("xcb");
+  if (!session.x_display.empty()) platforms.emplace_back("xcb");
   return platforms;
 }
 
@@ -48,32 +45,23 @@ bool is_wayland(const std::string& platform) {
 
 // A compositor listens on a socket named by WAYLAND_DISPLAY (wayland-0 by
 // default), relative to XDG_RUNTIME_DIR unless the name is a path.
-std::string wayland_display() {
-  const std::string_view display = environment("WAYLAND_DISPLAY");
-  return display.empty() ? "wayland-0" : std::string(display);
+std::string wayland_display(const Session& session) {
+  return session.wayland_display.empty() ? "wayland-0" : session.wayland_display;
 }
 
-std::optional<std::string> wayland_socket_path() {
-  std::string display = wayland_display();
+std::optional<std::string> wayland_socket_path(const Session& session) {
+  std::string display = wayland_display(session);
   if (display.front() == '/') return display;
-  const std::string_view runtime_directory = environment("XDG_RUNTIME_DIR");
-  if (runtime_directory.empty()) return std::nullopt;
-  return std::string(runtime_directory) + "/" + display;
+  if (session.runtime_directory.empty()) return std::nullopt;
+  return session.runtime_directory + "/" + display;
 }
 
-std::string unreachable_line(const std::string& platform) {
-  if (platform == "xcb") {
-    const std::string display(environment("DISPLAY"));
-    return "не удаётся подключиться к X-дисплею " + display + " (cannot connect to X display " +
-           display + ")";
-  }
-  if (is_wayland(platform)) {
-    const std::string display = wayland_display();
-    return "не удаётся подключиться к Wayland-дисплею " + display +
-           " (cannot connect to Wayland display " + display + ")";
-  }
-  return "платформа Qt «" + platform + "» не может показать окно (Qt's platform \"" + platform +
-         "\" cannot show a window here)";
+std::string unreachable_line(const Session& session, const std::string& platform) {
+  if (platform == "xcb")
+    return line_in(session.language, lines::x_unreachable, {session.x_display});
+  if (is_wayland(platform))
+    return line_in(session.language, lines::wayland_unreachable, {wayland_display(session)});
+  return line_in(session.language, lines::platform_unusable, {platform});
 }
 
 // Whether a socket's peer is an X server: a Unix socket in /tmp/.X11-unix,
@@ -90,26 +78,22 @@ std::optional<std::string> x_display_of(const Wait& wait) {
   return display.append(path.substr(x_sockets.size()));
 }
 
-bool is_display_socket(const Wait& wait) {
-  return x_display_of(wait) || (wait.port == 0 && wait.address == wayland_socket_path());
+bool is_display_socket(const Session& session, const Wait& wait) {
+  return x_display_of(wait) || (wait.port == 0 && wait.address == wayland_socket_path(session));
 }
 
-std::string socket_line(const Wait& wait) {
-  if (const std::optional<std::string> number = x_display_of(wait)) {
-    const std::string display =
-        environment("DISPLAY").empty() ? *number : std::string(environment("DISPLAY"));
-    return "X-дисплей " + display + " не отвечает (X display " + display + " does not answer)";
-  }
-  if (wait.port == 0 && wait.address == wayland_socket_path()) {
-    const std::string display = wayland_display();
-    return "Wayland-дисплей " + display + " не отвечает (Wayland display " + display +
-           " does not answer)";
-  }
-  if (wait.port == 0 && !wait.address.empty() && wait.address == session_bus_socket_name())
-    return "сеансовая шина D-Bus не отвечает (the session bus does not answer)";
+std::string socket_line(const Session& session, const Wait& wait) {
+  if (const std::optional<std::string> number = x_display_of(wait))
+    return line_in(session.language, lines::x_silent,
+                   {session.x_display.empty() ? *number : session.x_display});
+  if (wait.port == 0 && wait.address == wayland_socket_path(session))
+    return line_in(session.language, lines::wayland_silent, {wayland_display(session)});
+  if (wait.port == 0 && !wait.address.empty() &&
+      wait.address == session_bus_socket_name(session.bus_address))
+    return line_in(session.language, lines::bus_silent);
   const std::string peer =
       wait.port == 0 ? wait.address : wait.address + ":" + std::to_string(wait.port);
-  return "сокет " + peer + " не отвечает (the socket " + peer + " does not answer)";
+  return line_in(session.language, lines::socket_silent, {peer});
 }
 
 // Watches X events for the destruction of one window.
@@ -206,37 +190,32 @@ class TakenWatch : public QAbstractNativeEventFilter {
 
 }  // namespace
 
-std::optional<std::string> display_missing() {
-  if (!platforms_qt_would_try().empty()) return std::nullopt;
-  const std::string chosen(environment("QT_QPA_PLATFORM"));
-  if (!chosen.empty())
-    return "QT_QPA_PLATFORM или -platform «" + chosen +
-           "» не называет платформы Qt (QT_QPA_PLATFORM or -platform \"" + chosen +
-           "\" names no Qt platform)";
-  return "нет дисплея: не заданы ни DISPLAY, ни WAYLAND_DISPLAY "
-         "(no display: neither DISPLAY nor WAYLAND_DISPLAY is set)";
+std::optional<std::string> display_missing(const Session& session) {
+  if (!platforms_qt_would_try(session).empty()) return std::nullopt;
+  if (!session.platform.empty())
+    return line_in(session.language, lines::names_no_platform, {session.platform});
+  return line_in(session.language, lines::no_display);
 }
 
-std::string display_unreachable_line() {
+std::string display_unreachable_line(const Session& session) {
   std::string line;
-  for (const std::string& platform : platforms_qt_would_try()) {
+  for (const std::string& platform : platforms_qt_would_try(session)) {
     if (!line.empty()) line += "; ";
-    line += unreachable_line(platform);
+    line += unreachable_line(session, platform);
   }
   return line;
 }
 
-std::string stalled_line(const std::vector<Wait>& waits, bool window_shown) {
+std::string stalled_line(const Session& session, const std::vector<Wait>& waits,
+                         bool window_shown) {
   // Files answer at once, but for one on a stalled mount or a FIFO without a
   // writer; fontconfig's, which the start reads as it loads the fonts, are
   // the ones a user's configuration can point anywhere.
   for (const Wait& wait : waits) {
-    if (wait.on == Wait::On::file)
-      return "шрифты не загружаются (the fonts do not load: a font configuration or font file "
-             "does not answer)";
+    if (wait.on == Wait::On::file) return line_in(session.language, lines::fonts_silent);
   }
   for (const Wait& wait : waits) {
-    if (wait.main_thread && wait.on == Wait::On::socket) return socket_line(wait);
+    if (wait.main_thread && wait.on == Wait::On::socket) return socket_line(session, wait);
   }
   // Where the main thread waits for another thread, the party is that
   // thread's. Qt's X event reader waits on the display all the time, even
@@ -249,14 +228,13 @@ std::string stalled_line(const std::vector<Wait>& waits, bool window_shown) {
     const Wait* display = nullptr;
     for (const Wait& wait : waits) {
       if (wait.on != Wait::On::socket) continue;
-      if (!is_display_socket(wait)) return socket_line(wait);
+      if (!is_display_socket(session, wait)) return socket_line(session, wait);
       if (display == nullptr) display = &wait;
     }
-    if (display != nullptr) return socket_line(*display);
+    if (display != nullptr) return socket_line(session, *display);
   }
-  if (window_shown) return window_not_shown_line();
-  return "запуск не продвигается и не ждёт ни дисплея, ни шины, ни файла (the start gets "
-         "nowhere, waiting on no display, bus or file)";
+  return line_in(session.language,
+                 window_shown ? lines::window_not_shown : lines::start_gets_nowhere);
 }
 
 // Qt words a lost display in English only (qt_facts.h). Reading Qt's own
@@ -269,15 +247,10 @@ bool tells_display_lost(const QString& message) {
          text.startsWith(qt_facts::wayland_connection_broke);
 }
 
-std::string display_lost_line() {
-  if (is_wayland(QGuiApplication::platformName().toStdString())) {
-    const std::string display = wayland_display();
-    return "связь с Wayland-дисплеем " + display + " прервана (the connection to Wayland display " +
-           display + " broke)";
-  }
-  const std::string display(environment("DISPLAY"));
-  return "связь с X-дисплеем " + display + " прервана (the connection to X display " + display +
-         " broke)";
+std::string display_lost_line(const Session& session) {
+  if (is_wayland(QGuiApplication::platformName().toStdString()))
+    return line_in(session.language, lines::wayland_lost, {wayland_display(session)});
+  return line_in(session.language, lines::x_lost, {session.x_display});
 }
 
 std::unique_ptr<QAbstractNativeEventFilter> close_when_destroyed_by_others(QWidget& window) {

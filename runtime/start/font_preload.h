@@ -1,7 +1,8 @@
 #pragma once
 
-#include <string_view>
 #include <thread>
+
+#include "runtime/start/session.h"
 
 namespace runtime::forms {
 
@@ -20,9 +21,7 @@ namespace runtime::forms {
 // fontconfig.
 class FontPreload {
  public:
-  // platform: the first that QT_QPA_PLATFORM names, empty where it names
-  // none and Qt chooses the session's.
-  explicit FontPreload(std::string_view platform);
+  explicit FontPreload(const start::Session& session);
   FontPreload(const FontPreload&) = delete;
   FontPreload& operator=(const FontPreload&) = delete;
   ~FontPreload();

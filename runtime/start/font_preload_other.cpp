@@ -2,7 +2,7 @@
 
 namespace runtime::forms {
 
-FontPreload::FontPreload(std::string_view /*platform*/) {
+FontPreload::FontPreload(const start::Session&) {
 }
 
 FontPreload::~FontPreload() = default;

@@ -1,19 +1,20 @@
 #include <fontconfig/fontconfig.h>
 
 #include <clocale>
-#include <cstdlib>
 #include <system_error>
 
 #include "runtime/start/font_preload.h"
 
 namespace runtime::forms {
 
-FontPreload::FontPreload(std::string_view platform) {
-  if (!platform.empty() && platform != "xcb" && !platform.starts_with("wayland")) return;
-  // Startup notification on X, and its successor on Wayland.
-  if (std::getenv("DESKTOP_STARTUP_ID") != nullptr ||
-      std::getenv("XDG_ACTIVATION_TOKEN") != nullptr)
-    return;
+FontPreload::FontPreload(const start::Session& session) {
+  // The first platform QT_QPA_PLATFORM names, where it names one; else Qt
+  // chooses the session's.
+  if (!session.platforms_named.empty()) {
+    const std::string& platform = session.platforms_named.front();
+    if (platform != "xcb" && !platform.starts_with("wayland")) return;
+  }
+  if (session.announced) return;
   std::setlocale(LC_ALL, "");
   try {
     thread_ = std::thread([] { FcInit(); });

@@ -14,13 +14,4 @@ void write_program_line(std::string_view program_name, std::string_view line) {
                static_cast<int>(escaped.size()), escaped.data());
 }
 
-std::string window_not_shown_line() {
-  return "окно не появилось на экране (the window did not appear on the screen)";
-}
-
-std::string shut_down_line() {
-  return "завершение зависло, программа закрыта принудительно "
-         "(shutting down hung; the program was ended)";
-}
-
 }  // namespace runtime::forms

@@ -3,6 +3,8 @@
 #include <array>
 #include <string_view>
 
+#include "runtime/start/lines.h"
+
 // What the program knows of Qt's behaviour that Qt gives no way to ask:
 // every fact copied from Qt, in one place. Each was read in Qt's sources and
 // tried on the Qt of each supported release; the Qt facts test fails where
@@ -82,23 +84,18 @@ inline constexpr std::string_view x11_connection_broke = "The X11 connection bro
 inline constexpr std::string_view wayland_connection_broke = "The Wayland connection broke";
 
 // A platform of Qt's on which a window opens and paints, and which nobody
-// can ever see or use, with why, in the program's two languages:
+// can ever see or use, with the line that says why:
 // "offscreen" paints into memory only; "vkkhrdisplay" shows Vulkan surfaces
 // alone on a display of its own, and the widgets' raster window that it
 // accepts with a warning never reaches it.
 struct UnseenPlatform {
   std::string_view name;
-  std::string_view russian;
-  std::string_view english;
+  start::Line line;
 };
 
 inline constexpr std::array unseen_platforms{
-    UnseenPlatform{.name = "offscreen",
-                   .russian = "рисует окно только в памяти",
-                   .english = "draws the window in memory only"},
-    UnseenPlatform{.name = "vkkhrdisplay",
-                   .russian = "показывает только поверхности Vulkan",
-                   .english = "shows Vulkan surfaces only"},
+    UnseenPlatform{.name = "offscreen", .line = start::lines::draws_in_memory_only},
+    UnseenPlatform{.name = "vkkhrdisplay", .line = start::lines::shows_vulkan_only},
 };
 
 }  // namespace runtime::forms::qt_facts

@@ -7,8 +7,8 @@
 
 #include "runtime/forms/exit_codes.h"
 #include "runtime/start/display.h"
-#include "runtime/start/fatal_messages.h"
 #include "runtime/start/held_standard_error.h"
+#include "runtime/start/lines.h"
 #include "runtime/start/program_line.h"
 
 namespace runtime::forms {
@@ -25,9 +25,11 @@ constexpr std::chrono::milliseconds longest_tick = 250ms;
 
 RunWatch* RunWatch::installed_ = nullptr;
 
-RunWatch::RunWatch(std::string_view program_name, std::string failure)
+RunWatch::RunWatch(std::string_view program_name, const start::Session& session,
+                   std::string failure)
     : program_name_(program_name),
-      pass_messages_on_(start::qt_messages_may_be_fatal()),
+      session_(session),
+      pass_messages_on_(session.qt_messages_may_be_fatal),
       failure_(std::move(failure)),
       exit_code_(error_exit_code),
       clock_([this](const std::stop_token& stop) { watch_the_clock(stop); }) {
@@ -111,7 +113,7 @@ void RunWatch::handle_message(QtMsgType type, const QMessageLogContext& context,
       return;
     }
   } else if (tells_display_lost(text)) {
-    watch.end_with(display_lost_line());
+    watch.end_with(display_lost_line(watch.session_));
   }
   // A message passed on during the start, where the user made warnings
   // fatal, goes on the real stream after what was held there.
@@ -145,7 +147,9 @@ void RunWatch::watch_the_clock(const std::stop_token& stop) {
       shutting_down += counted;
       // A refused start has said why in its one line, and a shut-down that
       // hangs after it ends the process without another.
-      if (shutting_down >= shut_down_limit) end_with(refused_ ? std::string() : shut_down_line());
+      if (shutting_down >= shut_down_limit)
+        end_with(refused_ ? std::string()
+                          : line_in(session_.language, start::lines::shut_down_hung));
       continue;
     }
     if (phase_ != Phase::starting) continue;
@@ -158,7 +162,7 @@ void RunWatch::watch_the_clock(const std::stop_token& stop) {
     lock.lock();
     stalled = moved ? std::chrono::milliseconds{0} : stalled + counted;
     if (phase_ == Phase::starting && stalled >= stall_limit)
-      end_with(stalled_line(read_waits(), window_shown_));
+      end_with(stalled_line(session_, read_waits(), window_shown_));
   }
 }
 

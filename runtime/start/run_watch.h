@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/start/session.h"
 #include "runtime/start/waits.h"
 
 namespace runtime::forms {
@@ -60,8 +61,9 @@ class RunWatch {
   static constexpr std::chrono::milliseconds stall_limit{10'000};
   static constexpr std::chrono::milliseconds shut_down_limit{10'000};
 
-  // failure: what the line says when Qt gives up during the start.
-  RunWatch(std::string_view program_name, std::string failure);
+  // failure: what the line says when Qt gives up during the start. The
+  // session must outlast the watch.
+  RunWatch(std::string_view program_name, const start::Session& session, std::string failure);
   ~RunWatch();
   RunWatch(const RunWatch&) = delete;
   RunWatch& operator=(const RunWatch&) = delete;
@@ -109,6 +111,7 @@ class RunWatch {
   std::mutex mutex_;
   std::condition_variable_any changed_;
   const std::string program_name_;
+  const start::Session& session_;
   // Qt's messages are passed on as they come, not held, when a warning may
   // end the process (QT_FATAL_WARNINGS).
   const bool pass_messages_on_;

@@ -4,17 +4,21 @@
 // its own affair.
 namespace runtime::forms {
 
-SessionBus ask_session_bus(std::chrono::milliseconds) {
+SessionBus ask_session_bus(const std::string&, std::chrono::milliseconds) {
   return SessionBus::answers;
 }
 
-void settle_session_bus_address() {
+std::string settled_session_bus_address(std::string_view address, std::string_view) {
+  return std::string(address);
+}
+
+void settle_session_bus_address(const std::string&) {
 }
 
 void without_session_bus() {
 }
 
-std::string session_bus_socket_name() {
+std::string session_bus_socket_name(const std::string&) {
   return {};
 }
 

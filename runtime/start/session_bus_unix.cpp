@@ -14,15 +14,6 @@
 namespace runtime::forms {
 namespace {
 
-std::string_view environment_value(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string_view() : std::string_view(value);
-}
-
-std::string_view session_bus_address() {
-  return environment_value("DBUS_SESSION_BUS_ADDRESS");
-}
-
 // Whether the address's first entry, which libdbus tries first, is a Unix
 // socket, whose name the start's watch can tell.
 bool on_unix_socket(std::string_view address) {
@@ -34,8 +25,7 @@ constexpr const char* no_bus_address = "disabled:";
 
 // The runtime directory's bus, where it is a socket of the user's own, as
 // libdbus takes it.
-std::optional<std::string> runtime_directory_bus() {
-  const std::string_view directory = environment_value("XDG_RUNTIME_DIR");
+std::optional<std::string> runtime_directory_bus(std::string_view directory) {
   if (directory.empty()) return std::nullopt;
   std::string path = std::string(directory) + "/bus";
   struct stat status = {};
@@ -83,9 +73,8 @@ bool completed(DBusPendingCall* pending) {
 
 }  // namespace
 
-SessionBus ask_session_bus(std::chrono::milliseconds limit) {
+SessionBus ask_session_bus(const std::string& address, std::chrono::milliseconds limit) {
   using namespace std::chrono_literals;
-  const std::string address(session_bus_address());
   // The address settle_session_bus_address leaves where there is no bus.
   if (address.empty() || address == no_bus_address) return SessionBus::answers;
   DBusError error;
@@ -134,11 +123,14 @@ SessionBus ask_session_bus(std::chrono::milliseconds limit) {
   return answer;
 }
 
-void settle_session_bus_address() {
-  const std::string_view address = session_bus_address();
-  if (!address.empty() && address != "autolaunch:") return;
-  const std::optional<std::string> path = runtime_directory_bus();
-  const std::string settled = path ? "unix:path=" + escaped_value(*path) : no_bus_address;
+std::string settled_session_bus_address(std::string_view address,
+                                        std::string_view runtime_directory) {
+  if (!address.empty() && address != "autolaunch:") return std::string(address);
+  const std::optional<std::string> path = runtime_directory_bus(runtime_directory);
+  return path ? "unix:path=" + escaped_value(*path) : no_bus_address;
+}
+
+void settle_session_bus_address(const std::string& settled) {
   setenv("DBUS_SESSION_BUS_ADDRESS", settled.c_str(), 1);
 }
 
@@ -148,8 +140,7 @@ void without_session_bus() {
   setenv("DBUS_SESSION_BUS_ADDRESS", no_bus_address, 1);
 }
 
-std::string session_bus_socket_name() {
-  const std::string address(session_bus_address());
+std::string session_bus_socket_name(const std::string& address) {
   if (!on_unix_socket(address)) return {};
   DBusAddressEntry** entries = nullptr;
   int count = 0;

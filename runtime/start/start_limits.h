@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "runtime/start/lines.h"
+
 namespace runtime::forms {
 
 // The process's resource limits against what the program's start needs.
@@ -13,12 +15,12 @@ namespace runtime::forms {
 // down as holding no fonts, in a cache every program on the machine reads.
 // So the limits are checked before Qt starts, with nothing of Qt's touched.
 //
-// Where a limit is too low, the reason as one line, naming the limit and the
-// value the program needs; nothing when every limit leaves enough. A stack
+// Where a limit is too low, the reason as one line in language, naming the
+// limit and the value the program needs; nothing when every limit leaves enough. A stack
 // limit too small for the main thread refuses the start, but one of more
 // than a thread needs does not: the threads of the process are given the
 // usual size instead (see bound_thread_stacks).
-std::optional<std::string> start_limits_problem();
+std::optional<std::string> start_limits_problem(start::Language language);
 
 // A stack limit sets the size of every thread's stack as well as of the main
 // thread's: under `ulimit -s 1000000000` each thread would reserve a

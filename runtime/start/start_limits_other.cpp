@@ -4,7 +4,7 @@
 // meets what the system has, and nothing is checked.
 namespace runtime::forms {
 
-std::optional<std::string> start_limits_problem() {
+std::optional<std::string> start_limits_problem(start::Language) {
   return std::nullopt;
 }
 

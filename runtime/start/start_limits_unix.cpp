@@ -173,58 +173,42 @@ bool threads_plainly_free(int wanted) {
   return read && total + static_cast<unsigned long long>(wanted) <= *limit;
 }
 
-std::string number(std::uint64_t value) {
-  return std::to_string(value);
-}
-
 }  // namespace
 
-std::optional<std::string> start_limits_problem() {
+std::optional<std::string> start_limits_problem(start::Language language) {
+  namespace lines = start::lines;
+  const auto needs = [language](const start::Line& line, std::uint64_t needed) {
+    return line_in(language, line, {std::to_string(needed)});
+  };
   if (const std::optional<rlim_t> limit = soft_limit(RLIMIT_STACK);
-      limit && *limit / 1024 < start_needs.stack_kib) {
-    const std::string needed = number(start_needs.stack_kib);
-    return "мало стека (ulimit -s): нужно не меньше " + needed +
-           " КиБ (too small a stack, ulimit -s: the program needs at least " + needed + " KiB)";
-  }
+      limit && *limit / 1024 < start_needs.stack_kib)
+    return needs(lines::stack_too_small, start_needs.stack_kib);
 
   // Descriptors first: reading what the process holds takes one.
   const int descriptors = free_descriptors(start_needs.descriptors);
-  if (descriptors < start_needs.descriptors) {
-    const std::uint64_t needed = soft_limit(RLIMIT_NOFILE).value_or(0) +
-                                 static_cast<std::uint64_t>(start_needs.descriptors - descriptors);
-    return "мало открытых файлов (ulimit -n): нужно не меньше " + number(needed) +
-           " (too few open files, ulimit -n: the program needs at least " + number(needed) + ")";
-  }
+  if (descriptors < start_needs.descriptors)
+    return needs(lines::too_few_files,
+                 soft_limit(RLIMIT_NOFILE).value_or(0) +
+                     static_cast<std::uint64_t>(start_needs.descriptors - descriptors));
 
   // The stacks of the threads the start adds are in the figure measured.
   if (const std::optional<rlim_t> limit = soft_limit(RLIMIT_AS)) {
-    if (const std::optional<std::uint64_t> in_use = status_kib("VmSize")) {
-      const std::uint64_t needed = *in_use + start_needs.address_space_kib;
-      if (*limit / 1024 < needed)
-        return "мало адресного пространства (ulimit -v): нужно не меньше " + number(needed) +
-               " КиБ (too little address space, ulimit -v: the program needs at least " +
-               number(needed) + " KiB)";
-    }
+    if (const std::optional<std::uint64_t> in_use = status_kib("VmSize");
+        in_use && *limit / 1024 < *in_use + start_needs.address_space_kib)
+      return needs(lines::too_little_address_space, *in_use + start_needs.address_space_kib);
   }
   if (const std::optional<rlim_t> limit = soft_limit(RLIMIT_DATA)) {
-    if (const std::optional<std::uint64_t> in_use = status_kib("VmData")) {
-      const std::uint64_t needed = *in_use + start_needs.data_kib;
-      if (*limit / 1024 < needed)
-        return "мало памяти для данных (ulimit -d): нужно не меньше " + number(needed) +
-               " КиБ (too little data memory, ulimit -d: the program needs at least " +
-               number(needed) + " KiB)";
-    }
+    if (const std::optional<std::uint64_t> in_use = status_kib("VmData");
+        in_use && *limit / 1024 < *in_use + start_needs.data_kib)
+      return needs(lines::too_little_data, *in_use + start_needs.data_kib);
   }
 
   if (threads_plainly_free(start_needs.threads)) return std::nullopt;
   const int threads = free_threads(start_needs.threads);
-  if (threads < start_needs.threads) {
-    const std::uint64_t needed = soft_limit(RLIMIT_NPROC).value_or(0) +
-                                 static_cast<std::uint64_t>(start_needs.threads - threads);
-    return "мало процессов пользователя (ulimit -u): нужно не меньше " + number(needed) +
-           " (too few processes for the user, ulimit -u: the program needs at least " +
-           number(needed) + ")";
-  }
+  if (threads < start_needs.threads)
+    return needs(lines::too_few_processes,
+                 soft_limit(RLIMIT_NPROC).value_or(0) +
+                     static_cast<std::uint64_t>(start_needs.threads - threads));
   return std::nullopt;
 }
 

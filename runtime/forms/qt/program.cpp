@@ -33,17 +33,22 @@
 #include "runtime/start/display.h"
 #include "runtime/start/font_preload.h"
 #include "runtime/start/held_standard_error.h"
-#include "runtime/start/platform_names.h"
+#include "runtime/start/lines.h"
 #include "runtime/start/program_line.h"
 #include "runtime/start/qt_facts.h"
 #include "runtime/start/run_watch.h"
 #include "runtime/start/screen_limits.h"
+#include "runtime/start/session.h"
 #include "runtime/start/session_bus.h"
 #include "runtime/start/standard_streams.h"
 #include "runtime/start/start_limits.h"
 
 namespace runtime::forms {
 namespace {
+
+using start::Language;
+using start::Session;
+namespace lines = start::lines;
 
 // The session bus serves screen readers only: the window opens without it
 // rather than wait long.
@@ -62,46 +67,45 @@ QIcon icon_from_pictures(std::span<const char* const* const> pictures) {
 // alphabets, it draws nothing; and Qt's minimal platform has no fonts
 // whatever the machine has. A missing configuration file is not such a case:
 // fontconfig then reads the system's font directory by itself.
-std::optional<std::string> fonts_problem(const qt::Form& window) {
+std::optional<std::string> fonts_problem(const qt::Form& window, Language language) {
   if (window.can_draw_its_texts()) return std::nullopt;
   if (QGuiApplication::platformName() == QLatin1String("minimal"))
-    return "платформа Qt «minimal» не рисует текст (Qt's platform \"minimal\" draws no text)";
-  return "не найдено шрифта, которым можно написать текст окна "
-         "(no font found that can draw the window's text)";
+    return line_in(language, lines::draws_no_text, {"minimal"});
+  return line_in(language, lines::no_font);
 }
 
 // What to say of an exception that nothing caught. Nothing should escape
 // once the limits are checked, but the system can take back what they
 // promised, as when other processes of the user start threads meanwhile.
-std::string exception_line(const std::exception_ptr& exception) {
-  constexpr std::string_view unexpected = "непредвиденная ошибка (unexpected error)";
-  if (!exception) return std::string(unexpected);
+std::string exception_line(const std::exception_ptr& exception, Language language) {
+  if (!exception) return line_in(language, lines::unexpected_error);
   try {
     std::rethrow_exception(exception);
   } catch (const std::bad_alloc&) {
-    return "не хватает памяти (out of memory)";
+    return line_in(language, lines::out_of_memory);
   } catch (const std::system_error& error) {
     // The program's threads are its only users of the system's errors.
-    return "система не даёт запустить поток (the system does not let a thread start: " +
-           std::string(error.what()) + ")";
+    return line_in(language, lines::no_thread, {error.what()});
   } catch (const std::exception& error) {
-    return "непредвиденная ошибка (unexpected error: " + std::string(error.what()) + ")";
+    return line_in(language, lines::unexpected_error_saying, {error.what()});
   } catch (...) {
-    return std::string(unexpected);
+    return line_in(language, lines::unexpected_error);
   }
 }
 
-// The program's name, for the line that ends a run an exception ended,
-// which std::terminate may call on any thread, and in place of the abort
-// that would end it on a signal.
+// The program's name and the lines' language, for the line that ends a run
+// an exception ended, which std::terminate may call on any thread, and in
+// place of the abort that would end it on a signal.
 std::string_view terminating_program;
+Language terminating_language = Language::english;
 
 // Ends the process after one line, whether a watch runs or not. The
 // messages a watch holds are dropped, and no destructor runs, as the
 // exception may have left Qt half way through a change.
 [[noreturn]] void end_on_exception() {
   start::give_back_standard_error();
-  write_program_line(terminating_program, exception_line(std::current_exception()));
+  write_program_line(terminating_program,
+                     exception_line(std::current_exception(), terminating_language));
   std::fflush(stderr);
   std::_Exit(error_exit_code);
 }
@@ -110,7 +114,7 @@ std::string_view terminating_program;
 // error stream when it could not, as on a full disk or a closed stream, as
 // other command-line tools do. Returns the exit code.
 int answer(std::string_view program_name, const CommandLine& command_line,
-           const start::ClosedStreams& closed) {
+           const start::ClosedStreams& closed, Language language) {
   std::FILE* stream = command_line.exit_code == 0 ? stdout : stderr;
   // A closed standard output is /dev/null by now, which takes any answer.
   if (!(stream == stdout && closed.output) && std::fputs(command_line.text.c_str(), stream) >= 0 &&
@@ -121,17 +125,9 @@ int answer(std::string_view program_name, const CommandLine& command_line,
   // whose exit code says so whether or not its text could be read.
   if (stream == stderr) return command_line.exit_code;
   write_program_line(program_name,
-                     "не удаётся записать в стандартный вывод (cannot write to the standard "
-                     "output: " +
-                         std::string(std::strerror(error)) + ")");
+                     line_in(language, lines::output_unwritable, {std::strerror(error)}));
   return error_exit_code;
 }
-
-// A phrase of a line in the program's two languages.
-struct Phrase {
-  std::string russian;
-  std::string english;
-};
 
 std::string number_text(const char* format, double value) {
   char text[32];
@@ -141,38 +137,18 @@ std::string number_text(const char* format, double value) {
 
 // The settings by which Qt chose the scale in force (qt_facts.h), as a line
 // that names them begins.
-Phrase scale_setting(double scale) {
-  std::string settings;
-  for (const std::string_view name : qt_facts::scale_variables) {
-    const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr) continue;
-    if (!settings.empty()) settings += ' ';
-    settings.append(name).append("=").append(value);
-  }
-  if (settings.empty()) {
-    const std::string factor = number_text("%g", scale);
-    return {"при масштабе экрана " + factor, "at the screen's scale of " + factor};
-  }
-  return {"при " + settings, "with " + settings};
+std::string scale_setting(const Session& session, double scale) {
+  if (session.scale_settings.empty())
+    return line_in(session.language, lines::at_screen_scale, {number_text("%g", scale)});
+  return line_in(session.language, lines::with_settings, {session.scale_settings});
 }
 
 // Why nobody could see a window on Qt's platform of that name, or nothing.
-std::optional<std::string> unseen_platform_problem(std::string_view platform) {
+std::optional<std::string> unseen_platform_problem(std::string_view platform, Language language) {
   for (const qt_facts::UnseenPlatform& unseen : qt_facts::unseen_platforms) {
-    if (platform == unseen.name)
-      return "платформа Qt «" + std::string(unseen.name) + "» " + std::string(unseen.russian) +
-             " (Qt's platform \"" + std::string(unseen.name) + "\" " + std::string(unseen.english) +
-             ")";
+    if (platform == unseen.name) return line_in(language, unseen.line, {unseen.name});
   }
   return std::nullopt;
-}
-
-// The platform that Qt tries first where QT_QPA_PLATFORM names one, or
-// nothing. It is a prediction only to spare loading such a platform: once Qt
-// has chosen one, the start is judged by the name Qt gives (screen_problem).
-std::string first_platform_named() {
-  std::vector<std::string> platforms = platforms_named();
-  return platforms.empty() ? std::string() : std::move(platforms.front());
 }
 
 // How many of the screen's pixels Qt draws a line drawing_probe_side pixels
@@ -210,46 +186,34 @@ long drawn_pixels(double scale) {
 // of 0 and "nan" one of nan, and map no window at either. The scale is
 // checked as Qt ends up with it, not read from the variables here, so that
 // a Qt that reads them otherwise is judged by what it does.
-std::optional<std::string> screen_problem(const qt::Form& window) {
+std::optional<std::string> screen_problem(const qt::Form& window, const Session& session) {
+  const Language language = session.language;
   if (std::optional<std::string> unseen =
-          unseen_platform_problem(QGuiApplication::platformName().toStdString()))
+          unseen_platform_problem(QGuiApplication::platformName().toStdString(), language))
     return unseen;
   // A platform without a screen, such as linuxfb without a framebuffer,
   // gives up as the window is shown, which the watch words.
   const QScreen* screen = window.screen();
   if (screen == nullptr) return std::nullopt;
   const double scale = screen->devicePixelRatio();
-  const Phrase setting = scale_setting(scale);
-  if (!(std::isfinite(scale) && scale > 0)) {
-    const std::string factor = number_text("%g", scale);
-    return setting.russian + " масштаб окна " + factor + ", и его нельзя показать (" +
-           setting.english + " the window's scale is " + factor + ", at which it cannot be shown)";
-  }
+  const std::string setting = scale_setting(session, scale);
+  const std::string factor = number_text("%g", scale);
+  if (!(std::isfinite(scale) && scale > 0))
+    return line_in(language, lines::scale_unshowable, {setting, factor});
   const double width = std::round(window.width() * scale);
   const double height = std::round(window.height() * scale);
-  if (width > largest_window_side || height > largest_window_side) {
-    const std::string size = number_text("%.6g", width) + "×" + number_text("%.6g", height);
-    const std::string largest = std::to_string(largest_window_side);
-    return setting.russian + " окно в " + size + " пикселей больше наибольшего возможного, " +
-           largest + " пикселей по стороне (" + setting.english + " the window, " + size +
-           " pixels, is larger than a window can be, " + largest + " pixels a side)";
-  }
-  if (!window.captions_fit()) {
-    const std::string smallest = std::to_string(smallest_readable_pixel_size);
-    return setting.russian + " текст окна мельче читаемых " + smallest + " пикселей (" +
-           setting.english + " the window's text is smaller than the readable " + smallest +
-           " pixels)";
-  }
+  if (width > largest_window_side || height > largest_window_side)
+    return line_in(language, lines::window_too_large,
+                   {setting, number_text("%.6g", width) + "×" + number_text("%.6g", height),
+                    std::to_string(largest_window_side)});
+  if (!window.captions_fit())
+    return line_in(language, lines::text_unreadable,
+                   {setting, std::to_string(smallest_readable_pixel_size)});
   if (const long drawn = drawn_pixels(scale);
-      std::abs(drawn - std::lround(drawing_probe_side * scale)) > 1) {
-    const std::string drawn_scale =
-        number_text("%g", static_cast<double>(drawn) / drawing_probe_side);
-    const std::string factor = number_text("%g", scale);
-    return setting.russian + " Qt рисует содержимое окна в масштабе " + drawn_scale +
-           ", а не в масштабе окна " + factor + " (" + setting.english +
-           " Qt draws the window's contents at a scale of " + drawn_scale +
-           ", not at the window's scale of " + factor + ")";
-  }
+      std::abs(drawn - std::lround(drawing_probe_side * scale)) > 1)
+    return line_in(
+        language, lines::drawn_at_another_scale,
+        {setting, number_text("%g", static_cast<double>(drawn) / drawing_probe_side), factor});
   return std::nullopt;
 }
 
@@ -264,7 +228,8 @@ std::optional<std::string> screen_problem(const qt::Form& window) {
 // would answer with a warning for each control.
 class FirstFrame : public QObject {
  public:
-  FirstFrame(QWidget& window, RunWatch& watch) : window_(window), watch_(watch) {
+  FirstFrame(QWidget& window, RunWatch& watch, Language language)
+      : window_(window), watch_(watch), language_(language) {
     window_.installEventFilter(this);
   }
 
@@ -277,12 +242,8 @@ class FirstFrame : public QObject {
     QBackingStore* store = window_.backingStore();
     QPaintDevice* device = store == nullptr ? nullptr : store->paintDevice();
     if (device == nullptr || device->paintEngine() == nullptr) {
-      const std::string depth = std::to_string(window_.screen()->depth());
-      QCoreApplication::exit(
-          watch_.refuse("на экране с глубиной цвета " + depth +
-                        " бит окно нельзя нарисовать (the window cannot be painted on a screen "
-                        "of colour depth " +
-                        depth + ")"));
+      QCoreApplication::exit(watch_.refuse(line_in(language_, lines::depth_unpaintable,
+                                                   {std::to_string(window_.screen()->depth())})));
       return true;
     }
     // The frame is painted and sent to the screen once this event is done.
@@ -293,49 +254,41 @@ class FirstFrame : public QObject {
  private:
   QWidget& window_;
   RunWatch& watch_;
+  const Language language_;
 };
 
 // Why the start is refused before anything of Qt's runs, while a refusal can
 // still be one line, or nothing: no display to try, a first platform that
 // nobody sees, resource limits too low for the start.
-std::optional<std::string> refusal_before_qt(const CommandLine& command_line) {
-  // Qt's -platform and -display options win over QT_QPA_PLATFORM and
-  // DISPLAY; what the program knows of the session reads those, so it is
-  // told the same.
-  if (!command_line.platform.empty())
-    qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(command_line.platform));
-  if (!command_line.x_display.empty())
-    qputenv("DISPLAY", QByteArray::fromStdString(command_line.x_display));
-  if (std::optional<std::string> missing = display_missing()) return missing;
+std::optional<std::string> refusal_before_qt(const Session& session) {
+  if (std::optional<std::string> missing = display_missing(session)) return missing;
   // Qt would load such a platform, and with vkkhrdisplay open the machine's
   // input devices, only for the window to be refused; one named later in
-  // the list is refused once Qt has chosen it.
-  if (std::optional<std::string> unseen = unseen_platform_problem(first_platform_named()))
-    return unseen;
+  // the list is refused once Qt has chosen it (screen_problem).
+  if (!session.platforms_named.empty()) {
+    if (std::optional<std::string> unseen =
+            unseen_platform_problem(session.platforms_named.front(), session.language))
+      return unseen;
+  }
   bound_thread_stacks();
-  return start_limits_problem();
+  return start_limits_problem(session.language);
 }
 
 // Asks the session bus before Qt starts, as Qt and the libraries it loads
 // may ask for the bus from any thread once it runs, and leaves out a bus
 // that does not answer, saying so in one line.
-void leave_out_a_silent_session_bus(std::string_view program_name) {
-  switch (ask_session_bus(session_bus_answer_limit)) {
+void leave_out_a_silent_session_bus(std::string_view program_name, const Session& session) {
+  switch (ask_session_bus(session.bus_address, session_bus_answer_limit)) {
     case SessionBus::answers:
       return;
     case SessionBus::silent:
       without_session_bus();
-      write_program_line(program_name,
-                         "сеансовая шина D-Bus не отвечает, окно открывается без неё "
-                         "(the session bus does not answer: the window opens without it, "
-                         "unseen by screen readers)");
+      write_program_line(program_name, line_in(session.language, lines::bus_left_out));
       return;
     case SessionBus::screen_readers_silent:
       without_session_bus();
       write_program_line(program_name,
-                         "шина экранного диктора не отвечает, окно открывается без неё "
-                         "(the screen readers' bus does not answer: the window opens without "
-                         "it, unseen by screen readers)");
+                         line_in(session.language, lines::screen_readers_bus_left_out));
       return;
   }
 }
@@ -352,16 +305,16 @@ void take_identity(const ProjectDescription& project) {
 }
 
 // Why nobody could see or read the start-up window, or nothing.
-std::optional<std::string> window_problem(const qt::Form& window) {
-  if (std::optional<std::string> problem = fonts_problem(window)) return problem;
-  return screen_problem(window);
+std::optional<std::string> window_problem(const qt::Form& window, const Session& session) {
+  if (std::optional<std::string> problem = fonts_problem(window, session.language)) return problem;
+  return screen_problem(window, session);
 }
 
 // Shows the window and runs the event loop until the window goes. The start
 // ends at the window's first frame, which first_frame tells the watch, or
 // once a window manager has taken the window to keep it out of sight.
-int show_until_closed(qt::Form& window, RunWatch& watch) {
-  const FirstFrame first_frame(window, watch);
+int show_until_closed(qt::Form& window, RunWatch& watch, Language language) {
+  const FirstFrame first_frame(window, watch, language);
   const std::unique_ptr<QAbstractNativeEventFilter> taken_watch =
       notice_taken_out_of_sight(window, [&watch] { watch.finish(); });
   window.show();
@@ -380,16 +333,24 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
   const CommandLine command_line =
       read_command_line(argc, argv, std::string(project.name), std::string(project.version),
                         std::string(project.summary));
-  if (command_line.answered) return answer(project.name, command_line, closed_streams);
-  if (const std::optional<std::string> refusal = refusal_before_qt(command_line)) {
+  const Session session = start::read_session(command_line);
+  terminating_language = session.language;
+  if (command_line.answered)
+    return answer(project.name, command_line, closed_streams, session.language);
+  if (const std::optional<std::string> refusal = refusal_before_qt(session)) {
     write_program_line(project.name, *refusal);
     return error_exit_code;
   }
 
-  RunWatch watch(project.name, display_unreachable_line());
-  settle_session_bus_address();
-  leave_out_a_silent_session_bus(project.name);
-  FontPreload font_preload(first_platform_named());
+  // Qt takes -display for its own connection, but its GTK theme connects
+  // GTK to the display that DISPLAY names, and would end the process where
+  // none is set: it is told the same display.
+  if (!command_line.x_display.empty())
+    qputenv("DISPLAY", QByteArray::fromStdString(command_line.x_display));
+  RunWatch watch(project.name, session, display_unreachable_line(session));
+  settle_session_bus_address(session.bus_address);
+  leave_out_a_silent_session_bus(project.name, session);
+  FontPreload font_preload(session);
   // QApplication keeps argc and argv for as long as it lives, and takes its
   // own options out of them.
   std::optional<QApplication> application;
@@ -419,14 +380,14 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
     reporter(error);
     return error_exit_code;
   }
-  if (const std::optional<std::string> problem = window_problem(*startup)) {
+  if (const std::optional<std::string> problem = window_problem(*startup, session)) {
     const int exit_code = watch.refuse(*problem);
     // Qt closes its connections as the refused start unwinds, and would
     // wait there for a display that has stopped since.
     watch.watch_shut_down(exit_code);
     return exit_code;
   }
-  const int exit_code = show_until_closed(*startup, watch);
+  const int exit_code = show_until_closed(*startup, watch, session.language);
   watch.watch_shut_down(exit_code);
   return exit_code;
 }

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// Every line the program writes on the standard error stream, in one table
+// in Russian and in English, and the run's choice between them. The
+// window's own texts are the design's, and the usage that --help prints is
+// Qt's, in English.
+namespace runtime::start {
+
+enum class Language { english, russian };
+
+// The language of the messages locale as the C library picks it from the
+// environment: LC_ALL, else LC_MESSAGES, else LANG, an empty value passed
+// over. Russian where the locale's language is "ru" (ru, ru_RU.UTF-8,
+// ru_UA.utf8@…), English for any other (C, POSIX, en_GB, de_DE…) and where
+// none is set. LANGUAGE is passed over: gettext reads it as the order in
+// which to try its catalogues, of which the program has none, and only where
+// the locale is not C, so the locale alone decides.
+Language messages_language(std::string_view all, std::string_view messages,
+                           std::string_view lang);
+
+// A line, as a template in each language, in which {1}, {2} and {3} stand for
+// values that line_in fills in; the compiler checks that the two templates
+// name the same values.
+struct Line {
+  consteval Line(std::string_view russian_text, std::string_view english_text)
+      : russian(russian_text), english(english_text) {
+    if (values_named(russian) != values_named(english)) throw "the templates name other values";
+  }
+
+  // The values a template names, as bits: {1} is bit 1.
+  static consteval unsigned values_named(std::string_view text) {
+    unsigned named = 0;
+    for (std::size_t at = text.find('{'); at != std::string_view::npos;
+         at = text.find('{', at + 1)) {
+      if (at + 2 >= text.size() || text[at + 1] < '1' || text[at + 1] > '9' || text[at + 2] != '}')
+        throw "a brace that stands for no value";
+      named |= 1U << (text[at + 1] - '0');
+    }
+    return named;
+  }
+
+  std::string_view russian;
+  std::string_view english;
+};
+
+// The line in language, with each {N} replaced by the Nth of values.
+std::string line_in(Language language, const Line& line,
+                    std::initializer_list<std::string_view> values = {});
+
+namespace lines {
+
+// Before Qt starts: no display to try, resource limits too low for the start.
+inline constexpr Line no_display{"нет дисплея: не заданы ни DISPLAY, ни WAYLAND_DISPLAY",
+                                 "no display: neither DISPLAY nor WAYLAND_DISPLAY is set"};
+inline constexpr Line names_no_platform{
+    "QT_QPA_PLATFORM или -platform «{1}» не называет платформы Qt",
+    "QT_QPA_PLATFORM or -platform \"{1}\" names no Qt platform"};
+inline constexpr Line stack_too_small{
+    "мало стека (ulimit -s): нужно не меньше {1} КиБ",
+    "too small a stack, ulimit -s: the program needs at least {1} KiB"};
+inline constexpr Line too_few_files{
+    "мало открытых файлов (ulimit -n): нужно не меньше {1}",
+    "too few open files, ulimit -n: the program needs at least {1}"};
+inline constexpr Line too_little_address_space{
+    "мало адресного пространства (ulimit -v): нужно не меньше {1} КиБ",
+    "too little address space, ulimit -v: the program needs at least {1} KiB"};
+inline constexpr Line too_little_data{
+    "мало памяти для данных (ulimit -d): нужно не меньше {1} КиБ",
+    "too little data memory, ulimit -d: the program needs at least {1} KiB"};
+inline constexpr Line too_few_processes{
+    "мало процессов пользователя (ulimit -u): нужно не меньше {1}",
+    "too few processes for the user, ulimit -u: the program needs at least {1}"};
+
+// The display Qt gave up on as it connected; several are joined by "; ".
+inline constexpr Line x_unreachable{"не удаётся подключиться к X-дисплею {1}",
+                                    "cannot connect to X display {1}"};
+inline constexpr Line wayland_unreachable{"не удаётся подключиться к Wayland-дисплею {1}",
+                                          "cannot connect to Wayland display {1}"};
+inline constexpr Line platform_unusable{"платформа Qt «{1}» не может показать окно",
+                                        "Qt's platform \"{1}\" cannot show a window here"};
+inline constexpr Line display_unreachable{"не удаётся подключиться к дисплею",
+                                          "cannot connect to the display"};
+
+// A start that stalled, by the party it waits on.
+inline constexpr Line fonts_silent{
+    "шрифты не загружаются: не отвечает файл настройки шрифтов или файл шрифта",
+    "the fonts do not load: a font configuration or font file does not answer"};
+inline constexpr Line x_silent{"X-дисплей {1} не отвечает", "X display {1} does not answer"};
+inline constexpr Line wayland_silent{"Wayland-дисплей {1} не отвечает",
+                                     "Wayland display {1} does not answer"};
+inline constexpr Line display_silent{"дисплей не отвечает", "the display does not answer"};
+inline constexpr Line bus_silent{"сеансовая шина D-Bus не отвечает",
+                                 "the session bus does not answer"};
+inline constexpr Line socket_silent{"сокет {1} не отвечает", "the socket {1} does not answer"};
+inline constexpr Line window_not_shown{"окно не появилось на экране",
+                                       "the window did not appear on the screen"};
+inline constexpr Line start_gets_nowhere{
+    "запуск не продвигается и не ждёт ни дисплея, ни шины, ни файла",
+    "the start gets nowhere, waiting on no display, bus or file"};
+
+// The window opens without the session bus, or the screen readers' bus.
+inline constexpr Line bus_left_out{
+    "сеансовая шина D-Bus не отвечает, окно открывается без неё",
+    "the session bus does not answer: the window opens without it, unseen by screen readers"};
+inline constexpr Line screen_readers_bus_left_out{
+    "шина экранного диктора не отвечает, окно открывается без неё",
+    "the screen readers' bus does not answer: the window opens without it, unseen by screen "
+    "readers"};
+
+// Nobody could see or read the window. A scale's line begins with the
+// setting that made the scale: {1} is at_screen_scale or with_settings.
+inline constexpr Line draws_in_memory_only{"платформа Qt «{1}» рисует окно только в памяти",
+                                           "Qt's platform \"{1}\" draws the window in memory only"};
+inline constexpr Line shows_vulkan_only{"платформа Qt «{1}» показывает только поверхности Vulkan",
+                                        "Qt's platform \"{1}\" shows Vulkan surfaces only"};
+inline constexpr Line draws_no_text{"платформа Qt «{1}» не рисует текст",
+                                    "Qt's platform \"{1}\" draws no text"};
+inline constexpr Line no_font{"не найдено шрифта, которым можно написать текст окна",
+                              "no font found that can draw the window's text"};
+inline constexpr Line at_screen_scale{"при масштабе экрана {1}", "at the screen's scale of {1}"};
+inline constexpr Line with_settings{"при {1}", "with {1}"};
+inline constexpr Line scale_unshowable{
+    "{1} масштаб окна {2}, и его нельзя показать",
+    "{1} the window's scale is {2}, at which it cannot be shown"};
+inline constexpr Line window_too_large{
+    "{1} окно в {2} пикселей больше наибольшего возможного, {3} пикселей по стороне",
+    "{1} the window, {2} pixels, is larger than a window can be, {3} pixels a side"};
+inline constexpr Line text_unreadable{
+    "{1} текст окна мельче читаемых {2} пикселей",
+    "{1} the window's text is smaller than the readable {2} pixels"};
+inline constexpr Line drawn_at_another_scale{
+    "{1} Qt рисует содержимое окна в масштабе {2}, а не в масштабе окна {3}",
+    "{1} Qt draws the window's contents at a scale of {2}, not at the window's scale of {3}"};
+inline constexpr Line depth_unpaintable{
+    "на экране с глубиной цвета {1} бит окно нельзя нарисовать",
+    "the window cannot be painted on a screen of colour depth {1}"};
+
+// The run ended after the start.
+inline constexpr Line x_lost{"связь с X-дисплеем {1} прервана",
+                             "the connection to X display {1} broke"};
+inline constexpr Line wayland_lost{"связь с Wayland-дисплеем {1} прервана",
+                                   "the connection to Wayland display {1} broke"};
+inline constexpr Line display_lost{"связь с дисплеем прервана",
+                                   "the connection to the display broke"};
+inline constexpr Line shut_down_hung{"завершение зависло, программа закрыта принудительно",
+                                     "shutting down hung; the program was ended"};
+
+// What nothing caught, and an answer to the command line that could not be
+// written; {1} is the C library's own text.
+inline constexpr Line out_of_memory{"не хватает памяти", "out of memory"};
+inline constexpr Line no_thread{"система не даёт запустить поток: {1}",
+                                "the system does not let a thread start: {1}"};
+inline constexpr Line unexpected_error{"непредвиденная ошибка", "unexpected error"};
+inline constexpr Line unexpected_error_saying{"непредвиденная ошибка: {1}",
+                                              "unexpected error: {1}"};
+inline constexpr Line output_unwritable{"не удаётся записать в стандартный вывод: {1}",
+                                        "cannot write to the standard output: {1}"};
+
+}  // namespace lines
+}  // namespace runtime::start
