@@ -286,7 +286,7 @@ TEST(Form, AFontTooSmallToReadIsRaisedWhereTheCaptionsFit) {
        .tab_index = 0},
   };
   const QFont application_font = QApplication::font();
-  const int readable = runtime::forms::smallest_readable_pixel_size;
+  const int readable = runtime::start::smallest_readable_pixel_size;
   const struct {
     std::span<const ControlDesign> controls;
     int given;

@@ -17,7 +17,7 @@
 
 namespace {
 
-namespace qt_facts = runtime::forms::qt_facts;
+namespace qt_facts = runtime::start::qt_facts;
 
 // The bytes of one of Qt's libraries, by its file name.
 std::string qt_library(const std::string& name) {

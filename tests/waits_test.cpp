@@ -26,7 +26,7 @@
 
 namespace {
 
-using runtime::forms::Wait;
+using runtime::start::Wait;
 using namespace std::chrono_literals;
 
 // A private folder, gone with the test.
@@ -42,7 +42,7 @@ struct Folder {
 };
 
 bool waits_on(Wait::On on, const std::string& address) {
-  const std::vector<Wait> waits = runtime::forms::read_waits();
+  const std::vector<Wait> waits = runtime::start::read_waits();
   return std::any_of(waits.begin(), waits.end(), [&](const Wait& wait) {
     return wait.on == on && wait.address == address && !wait.main_thread;
   });
@@ -58,9 +58,9 @@ bool comes_to_wait(Wait::On on, const std::string& address) {
 }
 
 bool gets_somewhere_in(std::chrono::milliseconds time) {
-  const runtime::forms::Progress before = runtime::forms::read_progress();
+  const runtime::start::Progress before = runtime::start::read_progress();
   std::this_thread::sleep_for(time);
-  return runtime::forms::made_progress(before, runtime::forms::read_progress());
+  return runtime::start::made_progress(before, runtime::start::read_progress());
 }
 
 TEST(Waits, AThreadOpeningAFifoWithoutAWriterWaitsOnTheFileAndGetsNowhere) {

@@ -7,7 +7,10 @@
 #include "runtime/forms/qt/qt_text.h"
 #include "runtime/start/qt_facts.h"
 
-namespace runtime::forms {
+namespace runtime::start {
+
+using forms::from_utf8;
+using forms::usage_exit_code;
 
 CommandLine read_command_line(int argc, const char* const* argv, const std::string& name,
                               const std::string& version, const std::string& summary) {
@@ -66,4 +69,4 @@ CommandLine read_command_line(int argc, const char* const* argv, const std::stri
   return command_line;
 }
 
-}  // namespace runtime::forms
+}  // namespace runtime::start

@@ -4,7 +4,7 @@
 
 #include "runtime/forms/exit_codes.h"
 
-namespace runtime::forms {
+namespace runtime::start {
 
 // What the program's command line asks for, read before Qt starts, since
 // --help and --version must work where no display can be reached.
@@ -32,4 +32,4 @@ struct CommandLine {
 CommandLine read_command_line(int argc, const char* const* argv, const std::string& name,
                               const std::string& version, const std::string& summary);
 
-}  // namespace runtime::forms
+}  // namespace runtime::start

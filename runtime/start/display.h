@@ -14,7 +14,7 @@
 class QAbstractNativeEventFilter;
 class QWidget;
 
-namespace runtime::forms {
+namespace runtime::start {
 
 // What the program needs to know about the desktop session it starts in, and
 // the little it must do there that Qt does not. On X11 and Wayland systems
@@ -26,21 +26,20 @@ namespace runtime::forms {
 // systems it finds that neither DISPLAY nor WAYLAND_DISPLAY is set, nor a
 // platform named by QT_QPA_PLATFORM, or that QT_QPA_PLATFORM is set and
 // names none, as ":" does.
-std::optional<std::string> display_missing(const start::Session& session);
+std::optional<std::string> display_missing(const Session& session);
 
 // The line for a start that Qt gave up on as it connected: it names every
 // display that Qt tries, in order. Qt tries the platforms named by
 // QT_QPA_PLATFORM, or else Wayland when the session has one and X when
 // DISPLAY is set.
-std::string display_unreachable_line(const start::Session& session);
+std::string display_unreachable_line(const Session& session);
 
 // The line for a start that stalled, naming the party that waits tell of
 // (see waits.h): a file, which only a stalled mount or a FIFO keeps waiting,
 // the display's socket, the session bus. window_shown says whether the
 // window has been shown, after which a start that waits on nobody waits for
 // the window to appear.
-std::string stalled_line(const start::Session& session, const std::vector<Wait>& waits,
-                         bool window_shown);
+std::string stalled_line(const Session& session, const std::vector<Wait>& waits, bool window_shown);
 
 // Whether a message of Qt's says that the connection to the display broke,
 // after which Qt would end the process with its own English line; the texts
@@ -48,7 +47,7 @@ std::string stalled_line(const start::Session& session, const std::vector<Wait>&
 bool tells_display_lost(const QString& message);
 
 // The line that says the connection to the display broke.
-std::string display_lost_line(const start::Session& session);
+std::string display_lost_line(const Session& session);
 
 // Closes window when another client destroys it behind Qt's back, as one
 // can on X, where Qt would otherwise go on running without it. The watch
@@ -65,4 +64,4 @@ std::unique_ptr<QAbstractNativeEventFilter> close_when_destroyed_by_others(QWidg
 std::unique_ptr<QAbstractNativeEventFilter> notice_taken_out_of_sight(QWidget& window,
                                                                       std::function<void()> taken);
 
-}  // namespace runtime::forms
+}  // namespace runtime::start

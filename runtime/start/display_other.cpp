@@ -6,28 +6,26 @@
 // Where Qt's platform is neither X11 nor Wayland, it finds its display by
 // itself; the run's watch still bounds the wait and words a failure, in
 // lines that name no display.
-namespace runtime::forms {
+namespace runtime::start {
 
-std::optional<std::string> display_missing(const start::Session&) {
+std::optional<std::string> display_missing(const Session&) {
   return std::nullopt;
 }
 
-std::string display_unreachable_line(const start::Session& session) {
-  return line_in(session.language, start::lines::display_unreachable);
+std::string display_unreachable_line(const Session& session) {
+  return line_in(session.language, lines::display_unreachable);
 }
 
-std::string stalled_line(const start::Session& session, const std::vector<Wait>&,
-                         bool window_shown) {
-  return line_in(session.language,
-                 window_shown ? start::lines::window_not_shown : start::lines::display_silent);
+std::string stalled_line(const Session& session, const std::vector<Wait>&, bool window_shown) {
+  return line_in(session.language, window_shown ? lines::window_not_shown : lines::display_silent);
 }
 
 bool tells_display_lost(const QString&) {
   return false;
 }
 
-std::string display_lost_line(const start::Session& session) {
-  return line_in(session.language, start::lines::display_lost);
+std::string display_lost_line(const Session& session) {
+  return line_in(session.language, lines::display_lost);
 }
 
 std::unique_ptr<QAbstractNativeEventFilter> close_when_destroyed_by_others(QWidget&) {
@@ -39,4 +37,4 @@ std::unique_ptr<QAbstractNativeEventFilter> notice_taken_out_of_sight(QWidget&,
   return nullptr;
 }
 
-}  // namespace runtime::forms
+}  // namespace runtime::start

@@ -20,11 +20,8 @@
 #include "runtime/start/qt_facts.h"
 #include "runtime/start/session_bus.h"
 
-namespace runtime::forms {
+namespace runtime::start {
 namespace {
-
-using start::Session;
-namespace lines = start::lines;
 
 // The platforms Qt will try, in order, as Qt chooses them (qt_facts.h). It
 // is a prediction because the line must name the display before Qt is given
@@ -269,4 +266,4 @@ std::unique_ptr<QAbstractNativeEventFilter> notice_taken_out_of_sight(QWidget& w
   return watch;
 }
 
-}  // namespace runtime::forms
+}  // namespace runtime::start

@@ -4,7 +4,7 @@
 
 #include "runtime/start/session.h"
 
-namespace runtime::forms {
+namespace runtime::start {
 
 // Fontconfig's first initialisation, which parses the font configuration and
 // maps the font caches, run on a thread of its own while Qt loads its
@@ -21,7 +21,7 @@ namespace runtime::forms {
 // fontconfig.
 class FontPreload {
  public:
-  explicit FontPreload(const start::Session& session);
+  explicit FontPreload(const Session& session);
   FontPreload(const FontPreload&) = delete;
   FontPreload& operator=(const FontPreload&) = delete;
   ~FontPreload();
@@ -34,4 +34,4 @@ class FontPreload {
   std::thread thread_;
 };
 
-}  // namespace runtime::forms
+}  // namespace runtime::start

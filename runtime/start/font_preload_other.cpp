@@ -1,8 +1,8 @@
 #include "runtime/start/font_preload.h"
 
-namespace runtime::forms {
+namespace runtime::start {
 
-FontPreload::FontPreload(const start::Session&) {
+FontPreload::FontPreload(const Session&) {
 }
 
 FontPreload::~FontPreload() = default;
@@ -10,4 +10,4 @@ FontPreload::~FontPreload() = default;
 void FontPreload::wait() {
 }
 
-}  // namespace runtime::forms
+}  // namespace runtime::start

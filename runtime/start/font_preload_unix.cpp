@@ -5,9 +5,9 @@
 
 #include "runtime/start/font_preload.h"
 
-namespace runtime::forms {
+namespace runtime::start {
 
-FontPreload::FontPreload(const start::Session& session) {
+FontPreload::FontPreload(const Session& session) {
   // The first platform QT_QPA_PLATFORM names, where it names one; else Qt
   // chooses the session's.
   if (!session.platforms_named.empty()) {
@@ -32,4 +32,4 @@ void FontPreload::wait() {
   if (thread_.joinable()) thread_.join();
 }
 
-}  // namespace runtime::forms
+}  // namespace runtime::start

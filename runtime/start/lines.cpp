@@ -2,8 +2,7 @@
 
 namespace runtime::start {
 
-Language messages_language(std::string_view all, std::string_view messages,
-                           std::string_view lang) {
+Language messages_language(std::string_view all, std::string_view messages, std::string_view lang) {
   const std::string_view locale = !all.empty() ? all : !messages.empty() ? messages : lang;
   return locale.substr(0, locale.find_first_of("_.@")) == "ru" ? Language::russian
                                                                : Language::english;

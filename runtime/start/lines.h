@@ -20,8 +20,7 @@ enum class Language { english, russian };
 // none is set. LANGUAGE is passed over: gettext reads it as the order in
 // which to try its catalogues, of which the program has none, and only where
 // the locale is not C, so the locale alone decides.
-Language messages_language(std::string_view all, std::string_view messages,
-                           std::string_view lang);
+Language messages_language(std::string_view all, std::string_view messages, std::string_view lang);
 
 // A line, as a template in each language, in which {1}, {2} and {3} stand for
 // values that line_in fills in; the compiler checks that the two templates

@@ -10,7 +10,7 @@
 // tried on the Qt of each supported release; the Qt facts test fails where
 // an installed Qt is of another version, or lacks one of the names below in
 // the library that reads it.
-namespace runtime::forms::qt_facts {
+namespace runtime::start::qt_facts {
 
 // The Qt versions, major and minor, that the facts were checked against:
 // Debian 12's Qt 6.4 and Debian 13's Qt 6.8.
@@ -90,12 +90,12 @@ inline constexpr std::string_view wayland_connection_broke = "The Wayland connec
 // accepts with a warning never reaches it.
 struct UnseenPlatform {
   std::string_view name;
-  start::Line line;
+  Line line;
 };
 
 inline constexpr std::array unseen_platforms{
-    UnseenPlatform{.name = "offscreen", .line = start::lines::draws_in_memory_only},
-    UnseenPlatform{.name = "vkkhrdisplay", .line = start::lines::shows_vulkan_only},
+    UnseenPlatform{.name = "offscreen", .line = lines::draws_in_memory_only},
+    UnseenPlatform{.name = "vkkhrdisplay", .line = lines::shows_vulkan_only},
 };
 
-}  // namespace runtime::forms::qt_facts
+}  // namespace runtime::start::qt_facts

@@ -11,9 +11,10 @@
 #include "runtime/start/lines.h"
 #include "runtime/start/program_line.h"
 
-namespace runtime::forms {
+namespace runtime::start {
 namespace {
 
+using forms::error_exit_code;
 using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds tick = 100ms;
@@ -25,8 +26,7 @@ constexpr std::chrono::milliseconds longest_tick = 250ms;
 
 RunWatch* RunWatch::installed_ = nullptr;
 
-RunWatch::RunWatch(std::string_view program_name, const start::Session& session,
-                   std::string failure)
+RunWatch::RunWatch(std::string_view program_name, const Session& session, std::string failure)
     : program_name_(program_name),
       session_(session),
       pass_messages_on_(session.qt_messages_may_be_fatal),
@@ -87,7 +87,7 @@ int RunWatch::refuse(std::string_view line) {
 }
 
 [[noreturn]] void RunWatch::end_with(const std::string& line) {
-  start::give_back_standard_error();
+  give_back_standard_error();
   // A shut-down after a refusal has had its line.
   if (!line.empty()) write_program_line(program_name_, line);
   std::fflush(stderr);
@@ -104,7 +104,7 @@ void RunWatch::handle_message(QtMsgType type, const QMessageLogContext& context,
   if (watch.phase_ == Phase::starting) {
     // The reason a display server gave for turning Qt away is what libxcb
     // wrote just before.
-    if (type == QtFatalMsg) watch.end_with(start::with_held_reason(watch.failure_));
+    if (type == QtFatalMsg) watch.end_with(with_held_reason(watch.failure_));
     // Where the user made warnings fatal, the one that ends the run must be
     // on the standard error stream first, and so must those before it.
     if (type != QtFatalMsg && !watch.pass_messages_on_) {
@@ -117,7 +117,7 @@ void RunWatch::handle_message(QtMsgType type, const QMessageLogContext& context,
   }
   // A message passed on during the start, where the user made warnings
   // fatal, goes on the real stream after what was held there.
-  if (watch.phase_ == Phase::starting) start::pass_on_held_standard_error();
+  if (watch.phase_ == Phase::starting) pass_on_held_standard_error();
   const QtMessageHandler qt_handler = watch.qt_handler_;
   lock.unlock();
   qt_handler(type, context, text);
@@ -148,8 +148,7 @@ void RunWatch::watch_the_clock(const std::stop_token& stop) {
       // A refused start has said why in its one line, and a shut-down that
       // hangs after it ends the process without another.
       if (shutting_down >= shut_down_limit)
-        end_with(refused_ ? std::string()
-                          : line_in(session_.language, start::lines::shut_down_hung));
+        end_with(refused_ ? std::string() : line_in(session_.language, lines::shut_down_hung));
       continue;
     }
     if (phase_ != Phase::starting) continue;
@@ -166,4 +165,4 @@ void RunWatch::watch_the_clock(const std::stop_token& stop) {
   }
 }
 
-}  // namespace runtime::forms
+}  // namespace runtime::start

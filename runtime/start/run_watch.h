@@ -14,7 +14,7 @@
 #include "runtime/start/session.h"
 #include "runtime/start/waits.h"
 
-namespace runtime::forms {
+namespace runtime::start {
 
 // Watches a run where it depends on other processes, and words its failures
 // in one line each: the start, until finish(); a lost display after it; a
@@ -63,7 +63,7 @@ class RunWatch {
 
   // failure: what the line says when Qt gives up during the start. The
   // session must outlast the watch.
-  RunWatch(std::string_view program_name, const start::Session& session, std::string failure);
+  RunWatch(std::string_view program_name, const Session& session, std::string failure);
   ~RunWatch();
   RunWatch(const RunWatch&) = delete;
   RunWatch& operator=(const RunWatch&) = delete;
@@ -111,7 +111,7 @@ class RunWatch {
   std::mutex mutex_;
   std::condition_variable_any changed_;
   const std::string program_name_;
-  const start::Session& session_;
+  const Session& session_;
   // Qt's messages are passed on as they come, not held, when a warning may
   // end the process (QT_FATAL_WARNINGS).
   const bool pass_messages_on_;
@@ -129,4 +129,4 @@ class RunWatch {
   std::jthread clock_;
 };
 
-}  // namespace runtime::forms
+}  // namespace runtime::start

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace runtime::forms {
+namespace runtime::start {
 
 // What the program takes for a window that a user can see and read, stated
 // once: the caption fit keeps to it, and run_program refuses a start that
@@ -25,4 +25,4 @@ inline constexpr int largest_window_side = 32767;
 // fit its control even at this size, the window is refused as unreadable.
 inline constexpr int smallest_readable_pixel_size = 6;
 
-}  // namespace runtime::forms
+}  // namespace runtime::start

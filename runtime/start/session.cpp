@@ -50,7 +50,7 @@ bool asks_fatal(std::string_view name) {
 
 std::string scale_settings() {
   std::string settings;
-  for (const std::string_view name : forms::qt_facts::scale_variables) {
+  for (const std::string_view name : qt_facts::scale_variables) {
     const char* value = variable(name);
     if (value == nullptr) continue;
     if (!settings.empty()) settings += ' ';
@@ -61,24 +61,25 @@ std::string scale_settings() {
 
 }  // namespace
 
-Session read_session(const forms::CommandLine& command_line) {
+Session read_session(const CommandLine& command_line) {
   Session session;
-  session.language = messages_language(environment("LC_ALL"), environment("LC_MESSAGES"),
-                                       environment("LANG"));
-  session.platform = command_line.platform.empty() ? std::string(environment(forms::qt_facts::platform_variable))
-                                                   : command_line.platform;
+  session.language =
+      messages_language(environment("LC_ALL"), environment("LC_MESSAGES"), environment("LANG"));
+  session.platform = command_line.platform.empty()
+                         ? std::string(environment(qt_facts::platform_variable))
+                         : command_line.platform;
   session.platforms_named = platforms_in(session.platform);
-  session.x_display = command_line.x_display.empty() ? std::string(environment("DISPLAY"))
-                                                     : command_line.x_display;
+  session.x_display =
+      command_line.x_display.empty() ? std::string(environment("DISPLAY")) : command_line.x_display;
   session.wayland_display = environment("WAYLAND_DISPLAY");
-  session.wayland_session = environment(forms::qt_facts::wayland_session_variable) == "wayland";
+  session.wayland_session = environment(qt_facts::wayland_session_variable) == "wayland";
   session.runtime_directory = environment("XDG_RUNTIME_DIR");
-  session.bus_address = forms::settled_session_bus_address(environment("DBUS_SESSION_BUS_ADDRESS"),
+  session.bus_address = settled_session_bus_address(environment("DBUS_SESSION_BUS_ADDRESS"),
                                                     session.runtime_directory);
   session.announced =
       variable("DESKTOP_STARTUP_ID") != nullptr || variable("XDG_ACTIVATION_TOKEN") != nullptr;
-  session.qt_messages_may_be_fatal = asks_fatal("QT_FATAL_WARNINGS") ||
-                                     asks_fatal("QT_FATAL_CRITICALS");
+  session.qt_messages_may_be_fatal =
+      asks_fatal("QT_FATAL_WARNINGS") || asks_fatal("QT_FATAL_CRITICALS");
   session.scale_settings = scale_settings();
   return session;
 }

@@ -44,6 +44,6 @@ struct Session {
   std::string scale_settings;
 };
 
-Session read_session(const forms::CommandLine& command_line);
+Session read_session(const CommandLine& command_line);
 
 }  // namespace runtime::start

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace runtime::forms {
+namespace runtime::start {
 
 // What the session bus at address answers within limit. It serves screen
 // readers only, so a bus that does not answer must not keep the window from
@@ -44,4 +44,4 @@ void settle_session_bus_address(const std::string& settled);
 // socket.
 std::string session_bus_socket_name(const std::string& address);
 
-}  // namespace runtime::forms
+}  // namespace runtime::start

@@ -2,7 +2,7 @@
 
 // Where Qt's platform is neither X11 nor Wayland, its session bus, if any, is
 // its own affair.
-namespace runtime::forms {
+namespace runtime::start {
 
 SessionBus ask_session_bus(const std::string&, std::chrono::milliseconds) {
   return SessionBus::answers;
@@ -22,4 +22,4 @@ std::string session_bus_socket_name(const std::string&) {
   return {};
 }
 
-}  // namespace runtime::forms
+}  // namespace runtime::start

@@ -11,7 +11,7 @@
 
 #include "runtime/start/session_bus.h"
 
-namespace runtime::forms {
+namespace runtime::start {
 namespace {
 
 // Whether the address's first entry, which libdbus tries first, is a Unix
@@ -157,4 +157,4 @@ std::string session_bus_socket_name(const std::string& address) {
   return name;
 }
 
-}  // namespace runtime::forms
+}  // namespace runtime::start

@@ -5,7 +5,7 @@
 
 #include "runtime/start/lines.h"
 
-namespace runtime::forms {
+namespace runtime::start {
 
 // The process's resource limits against what the program's start needs.
 // Qt and the libraries under it do not survive a limit reached half way:
@@ -20,7 +20,7 @@ namespace runtime::forms {
 // limit too small for the main thread refuses the start, but one of more
 // than a thread needs does not: the threads of the process are given the
 // usual size instead (see bound_thread_stacks).
-std::optional<std::string> start_limits_problem(start::Language language);
+std::optional<std::string> start_limits_problem(Language language);
 
 // A stack limit sets the size of every thread's stack as well as of the main
 // thread's: under `ulimit -s 1000000000` each thread would reserve a
@@ -29,4 +29,4 @@ std::optional<std::string> start_limits_problem(start::Language language);
 // default, whatever the limit.
 void bound_thread_stacks();
 
-}  // namespace runtime::forms
+}  // namespace runtime::start

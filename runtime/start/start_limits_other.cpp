@@ -2,13 +2,13 @@
 
 // Where the system has no resource limits of the Unix kind, Qt's platform
 // meets what the system has, and nothing is checked.
-namespace runtime::forms {
+namespace runtime::start {
 
-std::optional<std::string> start_limits_problem(start::Language) {
+std::optional<std::string> start_limits_problem(Language) {
   return std::nullopt;
 }
 
 void bound_thread_stacks() {
 }
 
-}  // namespace runtime::forms
+}  // namespace runtime::start

@@ -16,7 +16,7 @@
 
 #include "runtime/start/start_limits.h"
 
-namespace runtime::forms {
+namespace runtime::start {
 namespace {
 
 // What the start needs beyond what the process holds when it is checked,
@@ -175,9 +175,8 @@ bool threads_plainly_free(int wanted) {
 
 }  // namespace
 
-std::optional<std::string> start_limits_problem(start::Language language) {
-  namespace lines = start::lines;
-  const auto needs = [language](const start::Line& line, std::uint64_t needed) {
+std::optional<std::string> start_limits_problem(Language language) {
+  const auto needs = [language](const Line& line, std::uint64_t needed) {
     return line_in(language, line, {std::to_string(needed)});
   };
   if (const std::optional<rlim_t> limit = soft_limit(RLIMIT_STACK);
@@ -224,4 +223,4 @@ void bound_thread_stacks() {
 #endif
 }
 
-}  // namespace runtime::forms
+}  // namespace runtime::start

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace runtime::forms {
+namespace runtime::start {
 
 // What the process's own threads are doing, read from the system as another
 // process would read them: whether they get anywhere, and on whom each of
@@ -58,4 +58,4 @@ struct Wait {
 };
 std::vector<Wait> read_waits();
 
-}  // namespace runtime::forms
+}  // namespace runtime::start

@@ -2,7 +2,7 @@
 
 // Where the system does not say what a process's threads do, the watch sees
 // no progress and no party: a start that stalls ends with its fall-back line.
-namespace runtime::forms {
+namespace runtime::start {
 
 Progress read_progress() {
   return {};
@@ -16,4 +16,4 @@ std::vector<Wait> read_waits() {
   return {};
 }
 
-}  // namespace runtime::forms
+}  // namespace runtime::start

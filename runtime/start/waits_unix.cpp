@@ -25,7 +25,7 @@
 // point, through process_vm_readv, which fails rather than faults where a
 // thread has moved on meanwhile. A Unix socket's peer credentials name the
 // process at its other end, whose own stat tells whether it works.
-namespace runtime::forms {
+namespace runtime::start {
 namespace {
 
 std::string read_small_file(const std::string& path) {
@@ -269,4 +269,4 @@ std::vector<Wait> read_waits() {
   return waits;
 }
 
-}  // namespace runtime::forms
+}  // namespace runtime::start

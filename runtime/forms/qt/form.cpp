@@ -121,9 +121,9 @@ double largest_share(const QFontMetrics& metrics, const std::vector<CaptionPlace
 int smallest_readable_size(const QWidget& window) {
   const QScreen* screen = window.screen();
   const double scale = screen == nullptr ? 1 : screen->devicePixelRatio();
-  if (!(std::isfinite(scale) && scale > 0)) return smallest_readable_pixel_size;
+  if (!(std::isfinite(scale) && scale > 0)) return start::smallest_readable_pixel_size;
   return static_cast<int>(
-      std::min(std::ceil(smallest_readable_pixel_size / scale), double{QWIDGETSIZE_MAX}));
+      std::min(std::ceil(start::smallest_readable_pixel_size / scale), double{QWIDGETSIZE_MAX}));
 }
 
 struct CaptionFont {

@@ -46,9 +46,14 @@
 namespace runtime::forms {
 namespace {
 
+using start::CommandLine;
+using start::FontPreload;
 using start::Language;
+using start::RunWatch;
 using start::Session;
+using start::SessionBus;
 namespace lines = start::lines;
+namespace qt_facts = start::qt_facts;
 
 // The session bus serves screen readers only: the window opens without it
 // rather than wait long.
@@ -104,8 +109,8 @@ Language terminating_language = Language::english;
 // exception may have left Qt half way through a change.
 [[noreturn]] void end_on_exception() {
   start::give_back_standard_error();
-  write_program_line(terminating_program,
-                     exception_line(std::current_exception(), terminating_language));
+  start::write_program_line(terminating_program,
+                            exception_line(std::current_exception(), terminating_language));
   std::fflush(stderr);
   std::_Exit(error_exit_code);
 }
@@ -124,8 +129,8 @@ int answer(std::string_view program_name, const CommandLine& command_line,
   // An answer that goes to the standard error stream is a usage error's,
   // whose exit code says so whether or not its text could be read.
   if (stream == stderr) return command_line.exit_code;
-  write_program_line(program_name,
-                     line_in(language, lines::output_unwritable, {std::strerror(error)}));
+  start::write_program_line(program_name,
+                            line_in(language, lines::output_unwritable, {std::strerror(error)}));
   return error_exit_code;
 }
 
@@ -202,13 +207,13 @@ std::optional<std::string> screen_problem(const qt::Form& window, const Session&
     return line_in(language, lines::scale_unshowable, {setting, factor});
   const double width = std::round(window.width() * scale);
   const double height = std::round(window.height() * scale);
-  if (width > largest_window_side || height > largest_window_side)
+  if (width > start::largest_window_side || height > start::largest_window_side)
     return line_in(language, lines::window_too_large,
                    {setting, number_text("%.6g", width) + "×" + number_text("%.6g", height),
-                    std::to_string(largest_window_side)});
+                    std::to_string(start::largest_window_side)});
   if (!window.captions_fit())
     return line_in(language, lines::text_unreadable,
-                   {setting, std::to_string(smallest_readable_pixel_size)});
+                   {setting, std::to_string(start::smallest_readable_pixel_size)});
   if (const long drawn = drawn_pixels(scale);
       std::abs(drawn - std::lround(drawing_probe_side * scale)) > 1)
     return line_in(
@@ -261,7 +266,7 @@ class FirstFrame : public QObject {
 // still be one line, or nothing: no display to try, a first platform that
 // nobody sees, resource limits too low for the start.
 std::optional<std::string> refusal_before_qt(const Session& session) {
-  if (std::optional<std::string> missing = display_missing(session)) return missing;
+  if (std::optional<std::string> missing = start::display_missing(session)) return missing;
   // Qt would load such a platform, and with vkkhrdisplay open the machine's
   // input devices, only for the window to be refused; one named later in
   // the list is refused once Qt has chosen it (screen_problem).
@@ -270,25 +275,25 @@ std::optional<std::string> refusal_before_qt(const Session& session) {
             unseen_platform_problem(session.platforms_named.front(), session.language))
       return unseen;
   }
-  bound_thread_stacks();
-  return start_limits_problem(session.language);
+  start::bound_thread_stacks();
+  return start::start_limits_problem(session.language);
 }
 
 // Asks the session bus before Qt starts, as Qt and the libraries it loads
 // may ask for the bus from any thread once it runs, and leaves out a bus
 // that does not answer, saying so in one line.
 void leave_out_a_silent_session_bus(std::string_view program_name, const Session& session) {
-  switch (ask_session_bus(session.bus_address, session_bus_answer_limit)) {
+  switch (start::ask_session_bus(session.bus_address, session_bus_answer_limit)) {
     case SessionBus::answers:
       return;
     case SessionBus::silent:
-      without_session_bus();
-      write_program_line(program_name, line_in(session.language, lines::bus_left_out));
+      start::without_session_bus();
+      start::write_program_line(program_name, line_in(session.language, lines::bus_left_out));
       return;
     case SessionBus::screen_readers_silent:
-      without_session_bus();
-      write_program_line(program_name,
-                         line_in(session.language, lines::screen_readers_bus_left_out));
+      start::without_session_bus();
+      start::write_program_line(program_name,
+                                line_in(session.language, lines::screen_readers_bus_left_out));
       return;
   }
 }
@@ -316,11 +321,11 @@ std::optional<std::string> window_problem(const qt::Form& window, const Session&
 int show_until_closed(qt::Form& window, RunWatch& watch, Language language) {
   const FirstFrame first_frame(window, watch, language);
   const std::unique_ptr<QAbstractNativeEventFilter> taken_watch =
-      notice_taken_out_of_sight(window, [&watch] { watch.finish(); });
+      start::notice_taken_out_of_sight(window, [&watch] { watch.finish(); });
   window.show();
   watch.window_shown();
   const std::unique_ptr<QAbstractNativeEventFilter> destruction_watch =
-      close_when_destroyed_by_others(window);
+      start::close_when_destroyed_by_others(window);
   return QApplication::exec();
 }
 
@@ -331,14 +336,14 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
   terminating_program = project.name;
   std::set_terminate(end_on_exception);
   const CommandLine command_line =
-      read_command_line(argc, argv, std::string(project.name), std::string(project.version),
-                        std::string(project.summary));
+      start::read_command_line(argc, argv, std::string(project.name), std::string(project.version),
+                               std::string(project.summary));
   const Session session = start::read_session(command_line);
   terminating_language = session.language;
   if (command_line.answered)
     return answer(project.name, command_line, closed_streams, session.language);
   if (const std::optional<std::string> refusal = refusal_before_qt(session)) {
-    write_program_line(project.name, *refusal);
+    start::write_program_line(project.name, *refusal);
     return error_exit_code;
   }
 
@@ -347,8 +352,8 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
   // none is set: it is told the same display.
   if (!command_line.x_display.empty())
     qputenv("DISPLAY", QByteArray::fromStdString(command_line.x_display));
-  RunWatch watch(project.name, session, display_unreachable_line(session));
-  settle_session_bus_address(session.bus_address);
+  RunWatch watch(project.name, session, start::display_unreachable_line(session));
+  start::settle_session_bus_address(session.bus_address);
   leave_out_a_silent_session_bus(project.name, session);
   FontPreload font_preload(session);
   // QApplication keeps argc and argv for as long as it lives, and takes its
