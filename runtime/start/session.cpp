@@ -40,12 +40,10 @@ std::vector<std::string> platforms_in(std::string_view rest) {
 
 // Qt's own reading of the count, with Qt's own parse of the number.
 bool asks_fatal(std::string_view name) {
-  const std::string_view text = environment(name);
-  const QByteArray value(text.data(), static_cast<qsizetype>(text.size()));
-  if (value.isEmpty()) return false;
+  const QByteArray value(variable(name));
   bool is_number = false;
   const int count = value.toInt(&is_number, 0);
-  return !is_number || count > 0;
+  return is_number ? count > 0 : !value.isEmpty();
 }
 
 std::string scale_settings() {
