@@ -3,7 +3,8 @@
 // the Windows window test, which runs it under Wine beside the program. It
 // reads texts, never pixels: the test takes those from the X server.
 //
-// Usage: win_text_probe [--client | --focus | --colours | --message-box TITLE]
+// Usage: win_text_probe [--client | --focus | --colours | --message-box TITLE |
+//                        --modules TITLE]
 //   (no option)   the child windows of the top-level window titled "Form1",
 //                 one a line: the class name, a tab, and the text WM_GETTEXT
 //                 gives, in UTF-8;
@@ -15,12 +16,16 @@
 //                 text, info background) as "INDEX RED GREEN BLUE" lines,
 //                 which the design's system colours are drawn in;
 //   --message-box the top-level dialog (class #32770) titled TITLE: its
-//                 children, as for Form1.
+//                 children, as for Form1;
+//   --modules     the file of each module loaded in the process of the
+//                 top-level window titled TITLE, one a line, in UTF-8.
 // Ends with 0, or with 1 where there is no such window, and 2 on a usage
 // error. Messages to the program wait five seconds at the most for it, so a
 // program that hangs fails the test rather than stalling it.
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 #include <cstdio>
 #include <string>
@@ -102,6 +107,27 @@ int print_colours() {
   return 0;
 }
 
+int print_modules(HWND window) {
+  DWORD process_id = 0;
+  GetWindowThreadProcessId(window, &process_id);
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, process_id);
+  if (process == nullptr) return 1;
+  std::vector<HMODULE> modules(256);
+  DWORD needed = 0;
+  while (EnumProcessModules(process, modules.data(),
+                            static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &needed) != 0 &&
+         needed > modules.size() * sizeof(HMODULE))
+    modules.resize(needed / sizeof(HMODULE));
+  modules.resize(needed / sizeof(HMODULE));
+  for (HMODULE module : modules) {
+    wchar_t file[MAX_PATH] = {};
+    if (GetModuleFileNameExW(process, module, file, MAX_PATH) != 0)
+      std::printf("%s\n", utf8(file).c_str());
+  }
+  CloseHandle(process);
+  return modules.empty() ? 1 : 0;
+}
+
 }  // namespace
 
 // wmain, so that the title comes as the caller wrote it, not through the
@@ -112,14 +138,20 @@ int wmain(int argc, wchar_t** argv) {
   SetProcessDPIAware();
   const std::wstring option = argc > 1 ? argv[1] : L"";
   if (option == L"--colours") return print_colours();
-  if (option == L"--message-box") {
+  if (option == L"--message-box" || option == L"--modules") {
     if (argc != 3) return 2;
+    if (option == L"--modules") {
+      HWND window = FindWindowW(nullptr, argv[2]);
+      return window == nullptr ? 1 : print_modules(window);
+    }
     HWND dialog = FindWindowW(L"#32770", argv[2]);
     return dialog == nullptr ? 1 : print_children(dialog);
   }
   if (argc > 2 || (argc == 2 && option != L"--client" && option != L"--focus")) {
-    std::fputs("usage: win_text_probe [--client | --focus | --colours | --message-box TITLE]\n",
-               stderr);
+    std::fputs(
+        "usage: win_text_probe [--client | --focus | --colours | --message-box TITLE |\n"
+        "                       --modules TITLE]\n",
+        stderr);
     return 2;
   }
   HWND form = FindWindowW(nullptr, L"Form1");

@@ -5,8 +5,8 @@
 # click by xdotool, the result read back through WM_GETTEXT by a probe of
 # its own (win_text_probe.cpp), the keyboard (the initial focus on the
 # button, Tab, Space and Enter), Alt+F4 ending the run with 0, a run-time
-# error reported in a message box and the run then ending with 1, and the
-# decimal comma in a Russian locale.
+# error reported in a message box of Common Controls 6 and the run then
+# ending with 1, and the decimal comma in a Russian locale.
 # Usage: windows_window_test.sh PROGRAM FAULT-PROGRAM PROBE WINE-RUN TITLE
 # FAULT-PROGRAM is the program with an f that raises overflow from the third
 # term on (form1_fault_window.cpp); TITLE is the program's title, which its
@@ -221,6 +221,11 @@ retry 100 0.1 message_box_shown ||
   record_failure "the message box reads, where 'Ошибка выполнения 6:', then 'Переполнение'" \
     "is wanted: $(cat "$work/message-box")"
 expect_no_result "the run-time error"
+# The box is shown with Common Controls 6, which only the box's own
+# activation context loads, from the system's side-by-side store.
+probe --modules "$title" | grep -q -i 'winsxs\\[^\\]*microsoft\.windows\.common-controls_[^\\]*_6\.' ||
+  record_failure "the message box is shown without Common Controls 6; the program's modules:" \
+    "$(probe --modules "$title" | tr '\\\n' '/ ')"
 box=$(wait_for_window "$title") || die "the message box has no X window titled $title"
 xdotool windowfocus --sync "$box" key Return
 finish 1 "the run-time error"
