@@ -121,6 +121,15 @@ bool fits(HDC dc, const CaptionPlace& place) {
   return true;
 }
 
+// A device context to measure texts in: a memory one, whose font gives the
+// same widths and heights in pixels as on the screen, as the fonts are made
+// at the window's DPI, and which the system makes without asking the
+// display's driver, as the screen's own takes Wine a few milliseconds of
+// the start.
+HDC measuring_dc() {
+  return CreateCompatibleDC(nullptr);
+}
+
 HFONT font_of_height(LOGFONTW font, int height) {
   // A negative height asks for the em, the characters without the leading.
   font.lfHeight = -height;
@@ -128,12 +137,12 @@ HFONT font_of_height(LOGFONTW font, int height) {
 }
 
 bool all_fit(HFONT font, const std::vector<CaptionPlace>& places) {
-  HDC dc = GetDC(nullptr);
+  HDC dc = measuring_dc();
   const HGDIOBJ previous = SelectObject(dc, font);
   const bool fit = std::all_of(places.begin(), places.end(),
                                [&](const CaptionPlace& place) { return fits(dc, place); });
   SelectObject(dc, previous);
-  ReleaseDC(nullptr, dc);
+  DeleteDC(dc);
   return fit;
 }
 
@@ -142,12 +151,12 @@ bool all_fit(HFONT font, const std::vector<CaptionPlace>& places) {
 int em_height(const LOGFONTW& font) {
   if (font.lfHeight < 0) return -font.lfHeight;
   HFONT measured = CreateFontIndirectW(&font);
-  HDC dc = GetDC(nullptr);
+  HDC dc = measuring_dc();
   const HGDIOBJ previous = SelectObject(dc, measured);
   TEXTMETRICW metrics{};
   GetTextMetricsW(dc, &metrics);
   SelectObject(dc, previous);
-  ReleaseDC(nullptr, dc);
+  DeleteDC(dc);
   DeleteObject(measured);
   return static_cast<int>(metrics.tmHeight - metrics.tmInternalLeading);
 }
