@@ -233,6 +233,14 @@ ExecutableIcons executable_icons(HINSTANCE instance) {
           load(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON))};
 }
 
+// The window's size for the client area of the design at a DPI, in the
+// system's frame.
+SIZE frame_size(const WindowDesign& design, int dpi) {
+  RECT frame{0, 0, pixels_at(design.client_width, dpi), pixels_at(design.client_height, dpi)};
+  AdjustWindowRectExForDpi(&frame, form_style, FALSE, form_extended_style, static_cast<UINT>(dpi));
+  return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
 void register_form_class(HINSTANCE instance, WNDPROC procedure) {
   static const bool registered = [&] {
     WNDCLASSEXW form_class{};
@@ -272,11 +280,21 @@ Form::Form(const WindowDesign& design, const EventDelivery& events)
   register_form_class(instance, window_procedure);
   const PaintColours colours = paint_colours(design.background, design.text, ControlKind::label);
   background_brush_ = CreateSolidBrush(colours.background);
+  // The window is made at its size for the system's DPI, which is the DPI
+  // of the monitor it opens on unless that is another one of another DPI;
+  // only then is it sized again.
+  const int system_dpi = static_cast<int>(GetDpiForSystem());
+  SIZE size = frame_size(design, system_dpi);
   CreateWindowExW(form_extended_style, form_class_name, wide_from_utf8(design.caption).c_str(),
-                  form_style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
-                  nullptr, instance, this);
+                  form_style, CW_USEDEFAULT, CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr,
+                  instance, this);
   if (window_ == nullptr) raise_error(ErrorKind::call_failed, design.name);
   dpi_ = static_cast<int>(GetDpiForWindow(window_));
+  if (dpi_ != system_dpi) {
+    size = frame_size(design, dpi_);
+    SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 
   controls_.reserve(ordered.size());
   for (const ControlDesign* control : ordered) {
@@ -285,21 +303,17 @@ Form::Form(const WindowDesign& design, const EventDelivery& events)
     const DWORD style = WS_CHILD | WS_VISIBLE |
                         (button ? DWORD{WS_TABSTOP | BS_OWNERDRAW} : DWORD{SS_LEFT | SS_NOPREFIX});
     const int id = static_cast<int>(controls_.size()) + 1;
-    HWND child = CreateWindowExW(
-        0, button ? L"BUTTON" : L"STATIC", wide_from_utf8(control->caption).c_str(), style, 0, 0, 0,
-        0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+    HWND child =
+        CreateWindowExW(0, button ? L"BUTTON" : L"STATIC", wide_from_utf8(control->caption).c_str(),
+                        style, pixels_at(control->left, dpi_), pixels_at(control->top, dpi_),
+                        pixels_at(control->width, dpi_), pixels_at(control->height, dpi_), window_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
     if (child == nullptr) raise_error(ErrorKind::call_failed, control->name);
     control_index_[std::string(control->name)] = controls_.size();
     controls_.push_back(
         {control, child, paint.background, paint.text, CreateSolidBrush(paint.background), {}});
   }
-
-  // The client area of the design at the window's DPI, in the system's frame.
-  RECT frame{0, 0, pixels_at(design.client_width, dpi_), pixels_at(design.client_height, dpi_)};
-  AdjustWindowRectExForDpi(&frame, form_style, FALSE, form_extended_style, static_cast<UINT>(dpi_));
-  SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  lay_out(dpi_);
+  fit_captions();
 }
 
 Form::~Form() {
