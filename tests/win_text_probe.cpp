@@ -4,7 +4,7 @@
 // reads texts, never pixels: the test takes those from the X server.
 //
 // Usage: win_text_probe [--client | --focus | --colours | --message-box TITLE |
-//                        --modules TITLE]
+//                        --modules TITLE | --dpi-changed DPI]
 //   (no option)   the child windows of the top-level window titled "Form1",
 //                 one a line: the class name, a tab, and the text WM_GETTEXT
 //                 gives, in UTF-8;
@@ -18,7 +18,12 @@
 //   --message-box the top-level dialog (class #32770) titled TITLE: its
 //                 children, as for Form1;
 //   --modules     the file of each module loaded in the process of the
-//                 top-level window titled TITLE, one a line, in UTF-8.
+//                 top-level window titled TITLE, one a line, in UTF-8;
+//   --dpi-changed sends Form1 WM_DPICHANGED, as the system does when the
+//                 window moves to a monitor of DPI, which Wine never does:
+//                 the rectangle the system suggests, in the window's
+//                 process, keeps its place and frame and scales its client
+//                 area from 96 dpi, to the nearest pixel.
 // Ends with 0, or with 1 where there is no such window, and 2 on a usage
 // error. Messages to the program wait five seconds at the most for it, so a
 // program that hangs fails the test rather than stalling it.
@@ -128,6 +133,33 @@ int print_modules(HWND window) {
   return modules.empty() ? 1 : 0;
 }
 
+int send_dpi_changed(HWND window, int dpi) {
+  RECT frame{};
+  RECT client{};
+  if (GetWindowRect(window, &frame) == 0 || GetClientRect(window, &client) == 0) return 1;
+  const auto scaled = [&](LONG pixels) { return static_cast<LONG>((pixels * dpi + 48) / 96); };
+  const RECT suggested{frame.left, frame.top, frame.right + scaled(client.right) - client.right,
+                       frame.bottom + scaled(client.bottom) - client.bottom};
+  // The message carries a pointer, which the system does not carry over to
+  // another process: the rectangle is written into the window's own.
+  DWORD process_id = 0;
+  GetWindowThreadProcessId(window, &process_id);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, process_id);
+  if (process == nullptr) return 1;
+  void* place =
+      VirtualAllocEx(process, nullptr, sizeof suggested, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  DWORD_PTR result = 0;
+  const bool sent =
+      place != nullptr &&
+      WriteProcessMemory(process, place, &suggested, sizeof suggested, nullptr) != 0 &&
+      SendMessageTimeoutW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                          reinterpret_cast<LPARAM>(place), SMTO_ABORTIFHUNG, patience_ms,
+                          &result) != 0;
+  if (place != nullptr) VirtualFreeEx(process, place, 0, MEM_RELEASE);
+  CloseHandle(process);
+  return sent ? 0 : 1;
+}
+
 }  // namespace
 
 // wmain, so that the title comes as the caller wrote it, not through the
@@ -147,15 +179,17 @@ int wmain(int argc, wchar_t** argv) {
     HWND dialog = FindWindowW(L"#32770", argv[2]);
     return dialog == nullptr ? 1 : print_children(dialog);
   }
-  if (argc > 2 || (argc == 2 && option != L"--client" && option != L"--focus")) {
+  const bool dpi_changed = option == L"--dpi-changed" && argc == 3;
+  if (!dpi_changed && (argc > 2 || (argc == 2 && option != L"--client" && option != L"--focus"))) {
     std::fputs(
         "usage: win_text_probe [--client | --focus | --colours | --message-box TITLE |\n"
-        "                       --modules TITLE]\n",
+        "                       --modules TITLE | --dpi-changed DPI]\n",
         stderr);
     return 2;
   }
   HWND form = FindWindowW(nullptr, L"Form1");
   if (form == nullptr) return 1;
+  if (dpi_changed) return send_dpi_changed(form, _wtoi(argv[2]));
   if (option == L"--client") return print_client_size(form);
   if (option == L"--focus") return print_focus(form);
   return print_children(form);
