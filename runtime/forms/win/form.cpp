@@ -280,9 +280,9 @@ Form::Form(const WindowDesign& design, const EventDelivery& events)
   register_form_class(instance, window_procedure);
   const PaintColours colours = paint_colours(design.background, design.text, ControlKind::label);
   background_brush_ = CreateSolidBrush(colours.background);
-  // The window is made at its size for the system's DPI, which is the DPI
-  // of the monitor it opens on unless that is another one of another DPI;
-  // only then is it sized again.
+  // The window is made at its size for the system's DPI, which is that of
+  // the monitor it opens on but where that monitor has a DPI of its own;
+  // only there is it sized once more. Its controls are made in their places.
   const int system_dpi = static_cast<int>(GetDpiForSystem());
   SIZE size = frame_size(design, system_dpi);
   CreateWindowExW(form_extended_style, form_class_name, wide_from_utf8(design.caption).c_str(),

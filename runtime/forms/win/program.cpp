@@ -96,12 +96,11 @@ std::string decimal_separator() {
   return win::utf8_from_wide(separator);
 }
 
-// Shows a message box in the system's visual style, whose buttons are those of
-// Common Controls 6: the executable's second manifest asks for them, and is
-// activated only while the box is up, as loading Common Controls for the
-// whole process, as the first manifest would, slows every start for the sake
-// of a box that few runs show. Without that manifest, as in a test's
-// executable, the box is shown in the classic style.
+// Shows a message box in the system's visual style, with the buttons of
+// Common Controls 6, which the executable's second manifest asks for. That
+// manifest is active only while the box is up: in the process's own, it
+// would load Common Controls at every start, for a box that few runs show.
+// Without it, as in a test's executable, the box has the classic style.
 int show_message_box(HWND owner, const std::wstring& text, const std::wstring& title, UINT style) {
   ACTCTXW description{};
   description.cbSize = sizeof description;
