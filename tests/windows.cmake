@@ -35,11 +35,12 @@ gtest_discover_tests(forms_win_test DISCOVERY_TIMEOUT 120
 add_dependencies(in_process_tests forms_win_test)
 
 # What the window tests read the program's window with, through window
-# messages from a process of its own; a console program, whose wmain takes
+# messages from a process of its own, and the modules of its process, with
+# the process status functions (psapi); a console program, whose wmain takes
 # its arguments in UTF-16 (-municode).
 add_executable(win_text_probe win_text_probe.cpp)
 target_link_options(win_text_probe PRIVATE -municode)
-target_link_libraries(win_text_probe PRIVATE project_options)
+target_link_libraries(win_text_probe PRIVATE psapi project_options)
 
 # The executable itself, once the forms layer has its Windows backend and the
 # program is built: its resources and imports, its window under Wine, and the
@@ -47,13 +48,17 @@ target_link_libraries(win_text_probe PRIVATE project_options)
 # program with a fault put in (form1_fault_window.cpp), a GUI program as the
 # program is.
 if(TARGET ${PROJECT_NAME})
-  add_executable(form1_fault_window WIN32 form1_fault_window.cpp)
+  # It carries the program's resources, manifests included, so that its
+  # message box is shown as the program's is.
+  add_executable(form1_fault_window WIN32 form1_fault_window.cpp
+    ${PROJECT_BINARY_DIR}/window/series-sum.rc)
   target_link_libraries(form1_fault_window PRIVATE window ${forms_backend} project_options)
 
   add_project_test(windows_executable SCRIPT windows_executable_test.sh
     ARGUMENTS $<TARGET_FILE:${PROJECT_NAME}> ${PROJECT_VERSION}
       ${PROJECT_SOURCE_DIR}/packaging/icons/series-sum.ico
-      ${PROJECT_BINARY_DIR}/window/series-sum.manifest ${CMAKE_OBJDUMP}
+      ${PROJECT_BINARY_DIR}/window/series-sum.manifest
+      ${PROJECT_BINARY_DIR}/window/message-box.manifest ${CMAKE_OBJDUMP}
     TIMEOUT 60)
   add_project_test(windows_window SCRIPT windows_window_test.sh
     ARGUMENTS $<TARGET_FILE:${PROJECT_NAME}> $<TARGET_FILE:form1_fault_window>

@@ -3,26 +3,29 @@
 # icotool, as Explorer and the file's properties read it: the globe as one
 # icon group of the 16- and 32-pixel pictures in 16 colours, the very icon
 # file packaging/icons/ keeps; the version record of the project's version;
-# the manifest this build configured; every resource in Russian (1049); and
+# the two manifests this build configured, the process's and the message
+# boxes'; every resource in Russian (1049); and
 # imports from Windows' own DLLs only, so that the executable needs nothing
 # installed beside it.
-# Usage: windows_executable_test.sh EXECUTABLE VERSION ICON-FILE MANIFEST OBJDUMP
+# Usage: windows_executable_test.sh EXECUTABLE VERSION ICON-FILE MANIFEST MESSAGE-BOX-MANIFEST
+#        OBJDUMP
 set -eu
 executable=$1
 version=$2
 icon_file=$3
 manifest=$4
-objdump=$5
+message_box_manifest=$5
+objdump=$6
 . "$(dirname "$0")/shell_test_support.sh"
 
 need_commands wrestool icotool python3 "$objdump"
 skip_if_missing
 
 wrestool -l "$executable" >"$work/resources"
-# Two pictures, one group, one version record, one manifest, and no more.
+# Two pictures, one group, one version record, two manifests, and no more.
 kinds=$(sed -n 's/^--type=\([0-9]*\) .*/\1/p' "$work/resources" | sort -n | tr '\n' ' ')
-[ "$kinds" = "3 3 14 16 24 " ] ||
-  record_failure "the resources are of the types $kinds, where 3 3 14 16 24 are wanted:" \
+[ "$kinds" = "3 3 14 16 24 24 " ] ||
+  record_failure "the resources are of the types $kinds, where 3 3 14 16 24 24 are wanted:" \
     "$(cat "$work/resources")"
 if grep -v -- '--language=1049 ' "$work/resources" >"$work/not-russian"; then
   record_failure "resources not in Russian (1049): $(cat "$work/not-russian")"
@@ -48,7 +51,10 @@ for picture in "$work/kept"/*.png; do
 done
 
 wrestool -x --raw --type=24 --name=1 "$executable" >"$work/manifest"
-cmp -s "$work/manifest" "$manifest" || record_failure "the manifest is not $manifest"
+cmp -s "$work/manifest" "$manifest" || record_failure "manifest 1 is not $manifest"
+wrestool -x --raw --type=24 --name=3 "$executable" >"$work/message-box-manifest"
+cmp -s "$work/message-box-manifest" "$message_box_manifest" ||
+  record_failure "manifest 3 is not $message_box_manifest"
 
 wrestool -x --raw --type=16 "$executable" >"$work/version"
 python3 - "$work/version" "$version" <<'PYTHON' || record_failure "the version record is wrong"

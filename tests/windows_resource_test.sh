@@ -4,7 +4,7 @@
 # hold the globe as one icon group of a 16- and a 32-pixel picture in
 # 4 bits (16 colours), each picture the one the group names, a version
 # record of the project's version, in its fixed part and in its text, and
-# the manifest, all in Russian.
+# the two manifests, all in Russian.
 # Usage: windows_resource_test.sh RESOURCE-SCRIPT VERSION
 set -eu
 script=$1
@@ -118,33 +118,52 @@ else:
         if not re.search(f"{key}\0+{re.escape(version)}\0", text):
             failures.append(f"the version record's {key} is not {version}")
 
-# The manifest, which Windows reads before the program starts: per-monitor
-# DPI awareness (version 2, with the older per-monitor setting for Windows
-# before 10's 1703), Common Controls 6, and the rights of whoever starts it.
+# The manifests. The one Windows reads before the program starts (1,
+# CREATEPROCESS_MANIFEST_RESOURCE_ID): per-monitor DPI awareness (version 2,
+# with the older per-monitor setting for Windows before 10's 1703) and the
+# rights of whoever starts it, but not Common Controls 6, which would be
+# loaded at every start. That one is the dependency of the manifest that the
+# program activates around its message boxes (3,
+# ISOLATIONAWARE_NOSTATICIMPORT_MANIFEST_RESOURCE_ID, which the loader
+# leaves alone).
 RT_MANIFEST = 24
-manifests = [value for key, value in resources.items() if key == (RT_MANIFEST, 1)]
-if len(manifests) != 1:
-    failures.append("no manifest as resource 1 of type 24 (RT_MANIFEST)")
-else:
-    import xml.etree.ElementTree as ElementTree
+import xml.etree.ElementTree as ElementTree
+
+def manifest(number):
+    found = [value for key, value in resources.items() if key == (RT_MANIFEST, number)]
+    if len(found) != 1:
+        failures.append(f"no manifest as resource {number} of type 24 (RT_MANIFEST)")
+        return None
     try:
-        root = ElementTree.fromstring(manifests[0])
+        return ElementTree.fromstring(found[0])
     except ElementTree.ParseError as error:
-        failures.append(f"the manifest is not well-formed XML: {error}")
-        root = None
-    if root is not None:
-        def texts(local_name):
-            return [element.text for element in root.iter() if element.tag.endswith("}" + local_name)]
-        def attributes(local_name):
-            return [element.attrib for element in root.iter() if element.tag.endswith("}" + local_name)]
-        if texts("dpiAwareness") != ["PerMonitorV2"] or texts("dpiAware") != ["true/pm"]:
-            failures.append(f"the manifest's DPI awareness is {texts('dpiAwareness')} "
-                            f"{texts('dpiAware')}, where PerMonitorV2 and true/pm are wanted")
-        if not any(a.get("name") == "Microsoft.Windows.Common-Controls" and
-                   a.get("version") == "6.0.0.0" for a in attributes("assemblyIdentity")):
-            failures.append("the manifest asks for no Common Controls 6")
-        if [a.get("level") for a in attributes("requestedExecutionLevel")] != ["asInvoker"]:
-            failures.append("the manifest does not run the program as its invoker")
+        failures.append(f"manifest {number} is not well-formed XML: {error}")
+        return None
+
+def texts(root, local_name):
+    return [element.text for element in root.iter() if element.tag.endswith("}" + local_name)]
+
+def attributes(root, local_name):
+    return [element.attrib for element in root.iter() if element.tag.endswith("}" + local_name)]
+
+def asks_for_common_controls(root):
+    return any(a.get("name") == "Microsoft.Windows.Common-Controls" and a.get("version") == "6.0.0.0"
+               for a in attributes(root, "assemblyIdentity"))
+
+process = manifest(1)
+if process is not None:
+    if (texts(process, "dpiAwareness") != ["PerMonitorV2"] or
+            texts(process, "dpiAware") != ["true/pm"]):
+        failures.append(f"the manifest's DPI awareness is {texts(process, 'dpiAwareness')} "
+                        f"{texts(process, 'dpiAware')}, where PerMonitorV2 and true/pm are wanted")
+    if asks_for_common_controls(process):
+        failures.append("the process's manifest asks for Common Controls 6, which every start "
+                        "would then load")
+    if [a.get("level") for a in attributes(process, "requestedExecutionLevel")] != ["asInvoker"]:
+        failures.append("the manifest does not run the program as its invoker")
+message_box = manifest(3)
+if message_box is not None and not asks_for_common_controls(message_box):
+    failures.append("the message boxes' manifest asks for no Common Controls 6")
 
 for failure in failures:
     print("FAIL:", failure, file=sys.stderr)

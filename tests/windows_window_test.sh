@@ -1,12 +1,13 @@
 #!/bin/sh
 # The Windows executable's window under Wine, on a virtual X server and in a
 # Wine prefix of the test's own, as a user meets it: the client area's size
-# at 96 and at 144 dpi, the colours of the form and of each control, a real
-# click by xdotool, the result read back through WM_GETTEXT by a probe of
-# its own (win_text_probe.cpp), the keyboard (the initial focus on the
+# at 96 and at 144 dpi, and after WM_DPICHANGED for a move from 96 to 144,
+# the colours of the form and of each control, a real click by xdotool, the
+# result read back through WM_GETTEXT by a probe of its own
+# (win_text_probe.cpp), the keyboard (the initial focus on the
 # button, Tab, Space and Enter), Alt+F4 ending the run with 0, a run-time
-# error reported in a message box and the run then ending with 1, and the
-# decimal comma in a Russian locale.
+# error reported in a message box of Common Controls 6 and the run then
+# ending with 1, and the decimal comma in a Russian locale.
 # Usage: windows_window_test.sh PROGRAM FAULT-PROGRAM PROBE WINE-RUN TITLE
 # FAULT-PROGRAM is the program with an f that raises overflow from the third
 # term on (form1_fault_window.cpp); TITLE is the program's title, which its
@@ -183,6 +184,12 @@ expect_result "a click" "-00.77611   7"
 # A second click shows the same.
 xdotool click 1
 expect_result "a second click" "-00.77611   7"
+# A move to a monitor of 144 dpi, which Windows tells the window of with
+# WM_DPICHANGED and Wine never does: the window takes the size the message
+# suggests, and its controls their places and sizes at 144 dpi.
+probe --dpi-changed 144 || record_failure "the probe cannot send WM_DPICHANGED"
+read_client || die "the probe finds no window titled Form1 after WM_DPICHANGED"
+check_window 144 468 176
 xdotool windowfocus --sync "$window" key alt+F4
 finish 0 "Alt+F4"
 
@@ -221,6 +228,11 @@ retry 100 0.1 message_box_shown ||
   record_failure "the message box reads, where 'Ошибка выполнения 6:', then 'Переполнение'" \
     "is wanted: $(cat "$work/message-box")"
 expect_no_result "the run-time error"
+# The box is shown with Common Controls 6, which only the box's own
+# activation context loads, from the system's side-by-side store.
+probe --modules "$title" | grep -q -i 'winsxs\\[^\\]*microsoft\.windows\.common-controls_[^\\]*_6\.' ||
+  record_failure "the message box is shown without Common Controls 6; the program's modules:" \
+    "$(probe --modules "$title" | tr '\\\n' '/ ')"
 box=$(wait_for_window "$title") || die "the message box has no X window titled $title"
 xdotool windowfocus --sync "$box" key Return
 finish 1 "the run-time error"

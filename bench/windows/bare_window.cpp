@@ -1,14 +1,14 @@
 // The least a Windows API program can do to show what Form1 shows: a window
 // of the same client size and title with two labels and a button of the
 // same texts, places and sizes, at 96 dpi, in the system's message font, as
-// any program that shows its texts in the system's font sets it, and
+// any program that shows its texts in the system's font sets it, aware of
+// each monitor's DPI, as a program of today is and the program is, and
 // nothing more: no colours of its own, no icon, no font fitted to the
-// captions, no DPI awareness. Without the font the controls would draw in
-// the stock System font, a bitmap font that takes no glyph rendering at all,
-// which no program with Form1's texts would show. The
-// start-up benchmark (run, beside this file) times it beside the program
-// under Wine, to see what the program's own work costs on top of the
-// system's.
+// captions, no manifest. Without the font the controls would draw in the
+// stock System font, a bitmap font that takes no glyph rendering at all,
+// which no program with Form1's texts would show. The start-up benchmark
+// (run, beside this file) times it beside the program under Wine, to see
+// what the program's own work costs on top of the system's.
 
 #include <windows.h>
 
@@ -26,6 +26,8 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w_parameter,
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+  // What the program's manifest says, set as a program without one sets it.
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   WNDCLASSW window_class{};
   window_class.lpfnWndProc = window_procedure;
   window_class.hInstance = instance;

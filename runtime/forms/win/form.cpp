@@ -121,6 +121,15 @@ bool fits(HDC dc, const CaptionPlace& place) {
   return true;
 }
 
+// A device context to measure texts in: a memory one, whose font gives the
+// same widths and heights in pixels as on the screen, as the fonts are made
+// at the window's DPI, and which the system makes without asking the
+// display's driver, as the screen's own takes Wine a few milliseconds of
+// the start.
+HDC measuring_dc() {
+  return CreateCompatibleDC(nullptr);
+}
+
 HFONT font_of_height(LOGFONTW font, int height) {
   // A negative height asks for the em, the characters without the leading.
   font.lfHeight = -height;
@@ -128,12 +137,12 @@ HFONT font_of_height(LOGFONTW font, int height) {
 }
 
 bool all_fit(HFONT font, const std::vector<CaptionPlace>& places) {
-  HDC dc = GetDC(nullptr);
+  HDC dc = measuring_dc();
   const HGDIOBJ previous = SelectObject(dc, font);
   const bool fit = std::all_of(places.begin(), places.end(),
                                [&](const CaptionPlace& place) { return fits(dc, place); });
   SelectObject(dc, previous);
-  ReleaseDC(nullptr, dc);
+  DeleteDC(dc);
   return fit;
 }
 
@@ -142,12 +151,12 @@ bool all_fit(HFONT font, const std::vector<CaptionPlace>& places) {
 int em_height(const LOGFONTW& font) {
   if (font.lfHeight < 0) return -font.lfHeight;
   HFONT measured = CreateFontIndirectW(&font);
-  HDC dc = GetDC(nullptr);
+  HDC dc = measuring_dc();
   const HGDIOBJ previous = SelectObject(dc, measured);
   TEXTMETRICW metrics{};
   GetTextMetricsW(dc, &metrics);
   SelectObject(dc, previous);
-  ReleaseDC(nullptr, dc);
+  DeleteDC(dc);
   DeleteObject(measured);
   return static_cast<int>(metrics.tmHeight - metrics.tmInternalLeading);
 }
@@ -224,6 +233,14 @@ ExecutableIcons executable_icons(HINSTANCE instance) {
           load(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON))};
 }
 
+// The window's size for the client area of the design at a DPI, in the
+// system's frame.
+SIZE frame_size(const WindowDesign& design, int dpi) {
+  RECT frame{0, 0, pixels_at(design.client_width, dpi), pixels_at(design.client_height, dpi)};
+  AdjustWindowRectExForDpi(&frame, form_style, FALSE, form_extended_style, static_cast<UINT>(dpi));
+  return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
 void register_form_class(HINSTANCE instance, WNDPROC procedure) {
   static const bool registered = [&] {
     WNDCLASSEXW form_class{};
@@ -263,11 +280,21 @@ Form::Form(const WindowDesign& design, const EventDelivery& events)
   register_form_class(instance, window_procedure);
   const PaintColours colours = paint_colours(design.background, design.text, ControlKind::label);
   background_brush_ = CreateSolidBrush(colours.background);
+  // The window is made at its size for the system's DPI, which is that of
+  // the monitor it opens on but where that monitor has a DPI of its own;
+  // only there is it sized once more. Its controls are made in their places.
+  const int system_dpi = static_cast<int>(GetDpiForSystem());
+  SIZE size = frame_size(design, system_dpi);
   CreateWindowExW(form_extended_style, form_class_name, wide_from_utf8(design.caption).c_str(),
-                  form_style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
-                  nullptr, instance, this);
+                  form_style, CW_USEDEFAULT, CW_USEDEFAULT, size.cx, size.cy, nullptr, nullptr,
+                  instance, this);
   if (window_ == nullptr) raise_error(ErrorKind::call_failed, design.name);
   dpi_ = static_cast<int>(GetDpiForWindow(window_));
+  if (dpi_ != system_dpi) {
+    size = frame_size(design, dpi_);
+    SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 
   controls_.reserve(ordered.size());
   for (const ControlDesign* control : ordered) {
@@ -276,21 +303,17 @@ Form::Form(const WindowDesign& design, const EventDelivery& events)
     const DWORD style = WS_CHILD | WS_VISIBLE |
                         (button ? DWORD{WS_TABSTOP | BS_OWNERDRAW} : DWORD{SS_LEFT | SS_NOPREFIX});
     const int id = static_cast<int>(controls_.size()) + 1;
-    HWND child = CreateWindowExW(
-        0, button ? L"BUTTON" : L"STATIC", wide_from_utf8(control->caption).c_str(), style, 0, 0, 0,
-        0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+    HWND child =
+        CreateWindowExW(0, button ? L"BUTTON" : L"STATIC", wide_from_utf8(control->caption).c_str(),
+                        style, pixels_at(control->left, dpi_), pixels_at(control->top, dpi_),
+                        pixels_at(control->width, dpi_), pixels_at(control->height, dpi_), window_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
     if (child == nullptr) raise_error(ErrorKind::call_failed, control->name);
     control_index_[std::string(control->name)] = controls_.size();
     controls_.push_back(
         {control, child, paint.background, paint.text, CreateSolidBrush(paint.background), {}});
   }
-
-  // The client area of the design at the window's DPI, in the system's frame.
-  RECT frame{0, 0, pixels_at(design.client_width, dpi_), pixels_at(design.client_height, dpi_)};
-  AdjustWindowRectExForDpi(&frame, form_style, FALSE, form_extended_style, static_cast<UINT>(dpi_));
-  SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  lay_out(dpi_);
+  fit_captions();
 }
 
 Form::~Form() {

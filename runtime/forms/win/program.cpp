@@ -96,6 +96,26 @@ std::string decimal_separator() {
   return win::utf8_from_wide(separator);
 }
 
+// Shows a message box in the system's visual style, with the buttons of
+// Common Controls 6, which the executable's second manifest asks for. That
+// manifest is active only while the box is up: in the process's own, it
+// would load Common Controls at every start, for a box that few runs show.
+// Without it, as in a test's executable, the box has the classic style.
+int show_message_box(HWND owner, const std::wstring& text, const std::wstring& title, UINT style) {
+  ACTCTXW description{};
+  description.cbSize = sizeof description;
+  description.dwFlags = ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  description.hModule = GetModuleHandleW(nullptr);
+  description.lpResourceName = ISOLATIONAWARE_NOSTATICIMPORT_MANIFEST_RESOURCE_ID;
+  HANDLE context = CreateActCtxW(&description);
+  ULONG_PTR cookie = 0;
+  const bool active = context != INVALID_HANDLE_VALUE && ActivateActCtx(context, &cookie) != 0;
+  const int answer = MessageBoxW(owner, text.c_str(), title.c_str(), style);
+  if (active) DeactivateActCtx(0, cookie);
+  if (context != INVALID_HANDLE_VALUE) ReleaseActCtx(context);
+  return answer;
+}
+
 // The program's title, for the report of an exception that nothing caught,
 // which std::terminate may call on any thread.
 std::wstring terminating_title;
@@ -115,7 +135,7 @@ std::wstring terminating_title;
   } catch (...) {
     text = L"непредвиденная ошибка (unexpected error)";
   }
-  MessageBoxW(nullptr, text.c_str(), terminating_title.c_str(), MB_OK | MB_ICONERROR);
+  show_message_box(nullptr, text, terminating_title, MB_OK | MB_ICONERROR);
   std::_Exit(error_exit_code);
 }
 
@@ -123,9 +143,8 @@ std::wstring terminating_title;
 // program's title, giving the error's number and description.
 ErrorReporter message_box_reporter(std::wstring title, const std::unique_ptr<win::Form>& owner) {
   return [title = std::move(title), &owner](const RuntimeError& error) {
-    MessageBoxW(owner ? owner->window() : nullptr,
-                win::wide_from_utf8(error_report_text(error)).c_str(), title.c_str(),
-                MB_OK | MB_ICONERROR);
+    show_message_box(owner ? owner->window() : nullptr,
+                     win::wide_from_utf8(error_report_text(error)), title, MB_OK | MB_ICONERROR);
   };
 }
 
