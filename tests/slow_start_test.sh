@@ -126,11 +126,11 @@ folder_count=60
 mkdir "$work/fonts"
 fc-list -f '%{file}\n' | sort -u >"$work/font-files"
 folders=""
+# One ln for each folder: a process for each link would take half a minute
+# of a processor before the row starts.
 for folder in $(seq "$folder_count"); do
   mkdir "$work/fonts/$folder"
-  while read -r file; do
-    ln -s "$file" "$work/fonts/$folder/$(basename "$file")"
-  done <"$work/font-files"
+  xargs -d '\n' ln -s -t "$work/fonts/$folder" <"$work/font-files"
   folders="$folders<dir>$work/fonts/$folder</dir>"
 done
 cat >"$work/many-fonts.conf" <<END
