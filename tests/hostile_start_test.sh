@@ -357,6 +357,19 @@ window_row "no session bus, with the GTK theme" "" env QT_QPA_PLATFORMTHEME=gtk3
 # -display must reach as well as Qt.
 window_row "-display and no DISPLAY, with the GTK theme" "" \
   env -u DISPLAY QT_QPA_PLATFORMTHEME=gtk3 "$program" -display "$DISPLAY"
+# GTK ends the process itself where it cannot open its display, as where
+# GDK_BACKEND names one the session lacks: what it wrote of why reaches the
+# standard error stream, as from a bare Qt window, and not the held stream
+# alone, where the program has it while Qt connects.
+guarded gtk-without-display env GDK_BACKEND=wayland QT_QPA_PLATFORM=xcb \
+  QT_QPA_PLATFORMTHEME=gtk3 "$program"
+if [ "$status" -eq 1 ] && grep -q "cannot open display" "$work/err"; then
+  echo "ok: GTK that cannot open its display: exit code 1, $(grep "cannot open display" "$work/err")"
+else
+  record_failure "GTK that cannot open its display: exit code $status, standard error:"
+  cat "$work/err" >&2
+fi
+expect_no_survivors "GTK that cannot open its display" gtk-without-display
 unset qt_may_say
 made=$(cd "$XDG_RUNTIME_DIR" && find . -mindepth 1 | tr '\n' ' ')
 if [ -n "$made" ]; then

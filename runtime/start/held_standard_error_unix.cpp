@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 
@@ -35,6 +36,11 @@ std::string give_back() {
 }  // namespace
 
 HeldStandardError::HeldStandardError() {
+  // A library may end the process while the stream is held, as GTK's
+  // gtk_init does with exit(1) where it cannot open its display: what it
+  // wrote first is why, and must reach the real stream.
+  static const bool passed_on_at_exit = std::atexit(pass_on_held_standard_error) == 0;
+  static_cast<void>(passed_on_at_exit);
   const std::lock_guard lock(held_mutex);
   if (real_descriptor >= 0) return;
   held_descriptor = memfd_create("held standard error", MFD_CLOEXEC);
