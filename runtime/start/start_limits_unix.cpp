@@ -192,14 +192,16 @@ std::optional<std::string> start_limits_problem(Language language) {
 
   // The stacks of the threads the start adds are in the figure measured.
   if (const std::optional<rlim_t> limit = soft_limit(RLIMIT_AS)) {
-    if (const std::optional<std::uint64_t> in_use = status_kib("VmSize");
-        in_use && *limit / 1024 < *in_use + start_needs.address_space_kib)
-      return needs(lines::too_little_address_space, *in_use + start_needs.address_space_kib);
+    if (const std::optional<std::uint64_t> in_use = status_kib("VmSize")) {
+      const std::uint64_t needed = *in_use + start_needs.address_space_kib;
+      if (*limit / 1024 < needed) return needs(lines::too_little_address_space, needed);
+    }
   }
   if (const std::optional<rlim_t> limit = soft_limit(RLIMIT_DATA)) {
-    if (const std::optional<std::uint64_t> in_use = status_kib("VmData");
-        in_use && *limit / 1024 < *in_use + start_needs.data_kib)
-      return needs(lines::too_little_data, *in_use + start_needs.data_kib);
+    if (const std::optional<std::uint64_t> in_use = status_kib("VmData")) {
+      const std::uint64_t needed = *in_use + start_needs.data_kib;
+      if (*limit / 1024 < needed) return needs(lines::too_little_data, needed);
+    }
   }
 
   if (threads_plainly_free(start_needs.threads)) return std::nullopt;
