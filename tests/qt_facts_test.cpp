@@ -44,8 +44,10 @@ TEST(QtFacts, TheInstalledQtIsOneTheyWereCheckedAgainst) {
 TEST(QtFacts, EachOptionIsReadByQt) {
   const std::string readers = qt_library("libQt6Core.so.6") + qt_library("libQt6Gui.so.6") +
                               qt_library("libQt6Widgets.so.6") + qt_library("libQt6XcbQpa.so.6");
-  for (const qt_facts::Option& option : qt_facts::options)
-    EXPECT_TRUE(holds(readers, option.name)) << "-" << option.name;
+  for (const std::string_view option : qt_facts::options_with_value)
+    EXPECT_TRUE(holds(readers, option)) << "-" << option;
+  for (const std::string_view option : qt_facts::switches)
+    EXPECT_TRUE(holds(readers, option)) << "-" << option;
 }
 
 TEST(QtFacts, TheVariablesAreReadByQtGui) {

@@ -1,12 +1,8 @@
 #include "runtime/start/lines.h"
 
-namespace runtime::start {
+#include <cstdio>
 
-Language messages_language(std::string_view all, std::string_view messages, std::string_view lang) {
-  const std::string_view locale = !all.empty() ? all : !messages.empty() ? messages : lang;
-  return locale.substr(0, locale.find_first_of("_.@")) == "ru" ? Language::russian
-                                                               : Language::english;
-}
+namespace runtime::start {
 
 std::string line_in(Language language, const Line& line,
                     std::initializer_list<std::string_view> values) {
@@ -23,6 +19,26 @@ std::string line_in(Language language, const Line& line,
     at += 2;
   }
   return filled;
+}
+
+void write_program_line(std::string_view program_name, std::string_view line) {
+  static constexpr std::string_view named = "\n\t\r\\", names = "ntr\\";
+  std::string escaped;
+  for (const char character : line) {
+    const auto byte = static_cast<unsigned char>(character);
+    if (const std::size_t at = named.find(character); at != std::string_view::npos) {
+      escaped += '\\';
+      escaped += names[at];
+    } else if (byte < 0x20 || byte == 0x7f) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+      escaped += hex;
+    } else {
+      escaped += character;
+    }
+  }
+  std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(program_name.size()), program_name.data(),
+               escaped.c_str());
 }
 
 }  // namespace runtime::start

@@ -6,21 +6,12 @@
 #include <string_view>
 
 // Every line the program writes on the standard error stream, in one table
-// in Russian and in English, and the run's choice between them. The
+// in Russian and in English, and the writer that gives each its form. The
 // window's own texts are the design's, and the usage that --help prints is
 // Qt's, in English.
 namespace runtime::start {
 
 enum class Language { english, russian };
-
-// The language of the messages locale as the C library picks it from the
-// environment: LC_ALL, else LC_MESSAGES, else LANG, an empty value passed
-// over. Russian where the locale's language is "ru" (ru, ru_RU.UTF-8,
-// ru_UA.utf8@…), English for any other (C, POSIX, en_GB, de_DE…) and where
-// none is set. LANGUAGE is passed over: gettext reads it as the order in
-// which to try its catalogues, of which the program has none, and only where
-// the locale is not C, so the locale alone decides.
-Language messages_language(std::string_view all, std::string_view messages, std::string_view lang);
 
 // A line, as a template in each language, in which {1}, {2} and {3} stand for
 // values that line_in fills in; the compiler checks that the two templates
@@ -50,6 +41,12 @@ struct Line {
 // The line in language, with each {N} replaced by the Nth of values.
 std::string line_in(Language language, const Line& line,
                     std::initializer_list<std::string_view> values = {});
+
+// Writes "PROGRAM: LINE" on the standard error stream, each control character
+// in the line written as an escape ("\n", "\t", "\r", "\\", else "\xHH"), so
+// that a value it quotes, such as DISPLAY, cannot split it. Bytes from 0x80 up
+// are UTF-8's, and are left as they are.
+void write_program_line(std::string_view program_name, std::string_view line);
 
 namespace lines {
 

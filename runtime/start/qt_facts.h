@@ -5,54 +5,27 @@
 
 #include "runtime/start/lines.h"
 
-// What the program knows of Qt's behaviour that Qt gives no way to ask:
-// every fact copied from Qt, in one place. Each was read in Qt's sources and
-// tried on the Qt of each supported release; the Qt facts test fails where
-// an installed Qt is of another version, or lacks one of the names below in
-// the library that reads it.
+// Every fact copied from Qt's behaviour that Qt gives no way to ask, each read
+// in Qt's sources and tried on the Qt of each supported release. The Qt facts
+// test fails where an installed Qt is of another version, or lacks one of the
+// names below in the library that reads it.
 namespace runtime::start::qt_facts {
 
-// The Qt versions, major and minor, that the facts were checked against:
-// Debian 12's Qt 6.4 and Debian 13's Qt 6.8.
-inline constexpr std::array checked_versions{std::string_view("6.4"), std::string_view("6.8")};
+// The Qt versions the facts were checked against: Debian 12's and 13's.
+inline constexpr auto checked_versions = std::to_array<std::string_view>({"6.4", "6.8"});
 
-// An option that Qt reads from the command line, which the application
-// object takes out of argv.
-struct Option {
-  std::string_view name;
-  // What its value is, as the usage would name it; empty for a switch.
-  std::string_view value;
-};
-
-// The argument loops of QGuiApplicationPrivate::init (-platform to -session,
-// -reverse, and -display, -geometry, -title and -icon, which it keeps for the
-// xcb platform), of QCoreApplication (-qmljsdebugger), of
-// QApplicationPrivate::process_cmdline (-style, -stylesheet, -widgetcount)
-// and of the xcb platform (-name, -visual, -nograb, -dograb). Qt has no list
-// of them to read before it starts, and --help must work without a display.
-inline constexpr std::array options{
-    Option{"platform", "name[:options]"},
-    Option{"platformpluginpath", "path"},
-    Option{"platformtheme", "name"},
-    Option{"plugin", "plugin"},
-    Option{"qmljsdebugger", "options"},
-    Option{"qwindowgeometry", "geometry"},
-    Option{"qwindowicon", "icon"},
-    Option{"qwindowtitle", "title"},
-    Option{"session", "id"},
-    Option{"reverse", ""},
-    Option{"style", "style"},
-    Option{"stylesheet", "file"},
-    Option{"widgetcount", ""},
-    Option{"display", "display"},
-    Option{"geometry", "geometry"},
-    Option{"title", "title"},
-    Option{"icon", "icon"},
-    Option{"name", "name"},
-    Option{"visual", "id"},
-    Option{"nograb", ""},
-    Option{"dograb", ""},
-};
+// The options that Qt takes out of argv, in the argument loops of
+// QGuiApplicationPrivate::init (-platform to -session, -reverse, and -display,
+// -geometry, -title and -icon, kept for the xcb platform), QCoreApplication
+// (-qmljsdebugger), QApplicationPrivate::process_cmdline (-style, -stylesheet,
+// -widgetcount) and the xcb platform (-name, -visual, -nograb, -dograb). Qt
+// has no list of them to read before it starts.
+inline constexpr auto options_with_value = std::to_array<std::string_view>(
+    {"platform", "platformpluginpath", "platformtheme", "plugin", "qmljsdebugger",
+     "qwindowgeometry", "qwindowicon", "qwindowtitle", "session", "style", "stylesheet", "display",
+     "geometry", "title", "icon", "name", "visual"});
+inline constexpr auto switches =
+    std::to_array<std::string_view>({"reverse", "widgetcount", "nograb", "dograb"});
 
 // How QGuiApplication's createPlatformIntegration chooses the platforms it
 // tries, in order: the names in QT_QPA_PLATFORM ("name:option:option;name2",
@@ -64,16 +37,10 @@ inline constexpr std::string_view platform_variable = "QT_QPA_PLATFORM";
 inline constexpr std::string_view wayland_session_variable = "XDG_SESSION_TYPE";
 
 // The variables by which Qt scales its windows or their fonts; where none is
-// set, the scale is the desktop's, as from X's Xft.dpi or a Wayland output's
-// scale.
-inline constexpr std::array scale_variables{
-    std::string_view("QT_SCALE_FACTOR"),
-    std::string_view("QT_SCREEN_SCALE_FACTORS"),
-    std::string_view("QT_FONT_DPI"),
-    std::string_view("QT_ENABLE_HIGHDPI_SCALING"),
-    std::string_view("QT_SCALE_FACTOR_ROUNDING_POLICY"),
-    std::string_view("QT_USE_PHYSICAL_DPI"),
-};
+// set, the scale is the desktop's, as from X's Xft.dpi or a Wayland output's.
+inline constexpr auto scale_variables = std::to_array<std::string_view>(
+    {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI", "QT_ENABLE_HIGHDPI_SCALING",
+     "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI"});
 
 // The warnings, in English only, after which Qt ends the process because its
 // connection to the display broke: the xcb platform's "The X11 connection
@@ -83,11 +50,10 @@ inline constexpr std::array scale_variables{
 inline constexpr std::string_view x11_connection_broke = "The X11 connection broke";
 inline constexpr std::string_view wayland_connection_broke = "The Wayland connection broke";
 
-// A platform of Qt's on which a window opens and paints, and which nobody
-// can ever see or use, with the line that says why:
-// "offscreen" paints into memory only; "vkkhrdisplay" shows Vulkan surfaces
-// alone on a display of its own, and the widgets' raster window that it
-// accepts with a warning never reaches it.
+// Qt's platforms on which a window opens and paints but nobody can ever see
+// it: "offscreen" paints into memory only; "vkkhrdisplay" shows Vulkan
+// surfaces alone, and the raster window it accepts with a warning never
+// reaches the display.
 struct UnseenPlatform {
   std::string_view name;
   Line line;

@@ -9,7 +9,6 @@
 #include "runtime/start/display.h"
 #include "runtime/start/held_standard_error.h"
 #include "runtime/start/lines.h"
-#include "runtime/start/program_line.h"
 
 namespace runtime::start {
 namespace {

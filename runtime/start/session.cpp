@@ -1,74 +1,117 @@
 #include "runtime/start/session.h"
 
 #include <QByteArray>
+#include <QCommandLineParser>
+#include <QStringList>
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <string_view>
+#include <ranges>
 
+#include "runtime/forms/exit_codes.h"
+#include "runtime/forms/qt/qt_text.h"
 #include "runtime/start/qt_facts.h"
 #include "runtime/start/session_bus.h"
 
 namespace runtime::start {
 namespace {
 
-// The one place that the start reads the environment: a variable's value, or
-// nothing where it is not set.
+using forms::from_utf8;
+
 const char* variable(std::string_view name) {
   return std::getenv(std::string(name).c_str());
 }
 
-std::string_view environment(std::string_view name) {
+std::string environment(std::string_view name) {
   const char* value = variable(name);
-  return value == nullptr ? std::string_view() : std::string_view(value);
-}
-
-std::vector<std::string> platforms_in(std::string_view rest) {
-  std::vector<std::string> platforms;
-  while (!rest.empty()) {
-    std::string_view entry = rest.substr(0, rest.find(';'));
-    rest.remove_prefix(std::min(rest.size(), entry.size() + 1));
-    entry.remove_prefix(std::min(entry.size(), entry.find_first_not_of(':')));
-    std::string name(entry.substr(0, entry.find(':')));
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char character) {
-      return static_cast<char>(std::tolower(character));
-    });
-    if (!name.empty()) platforms.push_back(std::move(name));
-  }
-  return platforms;
+  return value == nullptr ? std::string() : value;
 }
 
 // Qt's own reading of the count, with Qt's own parse of the number.
-bool asks_fatal(std::string_view name) {
+bool asks_fatal(const char* name) {
   const QByteArray value(variable(name));
   bool is_number = false;
   const int count = value.toInt(&is_number, 0);
   return is_number ? count > 0 : !value.isEmpty();
 }
 
-std::string scale_settings() {
-  std::string settings;
-  for (const std::string_view name : qt_facts::scale_variables) {
-    const char* value = variable(name);
-    if (value == nullptr) continue;
-    if (!settings.empty()) settings += ' ';
-    settings.append(name).append("=").append(value);
-  }
-  return settings;
+void read_command_line(Session& session, int argc, const char* const* argv, std::string_view name,
+                       std::string_view version, std::string_view summary) {
+  QCommandLineParser parser;
+  // -style is Qt's option "style", not -s -t -y -l -e.
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  parser.setApplicationDescription(
+      from_utf8(summary) +
+      QStringLiteral(".\nQt's own options, such as -style, -platform and -reverse, are passed "
+                     "to Qt; see %1(1).")
+          .arg(from_utf8(name)));
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Displays this help and exits."));
+  const QCommandLineOption version_option({QStringLiteral("v"), QStringLiteral("version")},
+                                          QStringLiteral("Displays the version and exits."));
+  parser.addOptions({help, version_option});
+  const auto add_qt_option = [&parser](std::string_view option_name, const QString& value_name) {
+    QCommandLineOption option(from_utf8(option_name), QString(), value_name);
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(option);
+  };
+  for (const std::string_view option_name : qt_facts::options_with_value)
+    add_qt_option(option_name, QStringLiteral("value"));
+  for (const std::string_view option_name : qt_facts::switches)
+    add_qt_option(option_name, QString());
+
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i)
+    arguments.append(QString::fromLocal8Bit(argv[i]));
+  const bool parsed = parser.parse(arguments);
+  // Without an application object the parser cannot know the program's name.
+  const QString usage =
+      parser.helpText().replace(QStringLiteral("<executable_name>"), from_utf8(name));
+  const auto refuse = [&](const QString& problem) {
+    session.exit_code = forms::usage_exit_code;
+    session.answer =
+        (from_utf8(name) + QStringLiteral(": ") + problem + u'\n' + usage).toStdString();
+  };
+  if (!parsed)
+    refuse(parser.errorText());
+  else if (!parser.positionalArguments().isEmpty())
+    refuse(
+        QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst()));
+  else if (parser.isSet(help))
+    session.answer = usage.toStdString();
+  else if (parser.isSet(version_option))
+    session.answer = std::string(name) + " " + std::string(version) + "\n";
+  session.platform = parser.value(QStringLiteral("platform")).toStdString();
+  session.x_display = parser.value(QStringLiteral("display")).toStdString();
 }
 
 }  // namespace
 
-Session read_session(const CommandLine& command_line) {
+Session read_session(int argc, const char* const* argv, std::string_view name,
+                     std::string_view version, std::string_view summary) {
   Session session;
-  session.language =
-      messages_language(environment("LC_ALL"), environment("LC_MESSAGES"), environment("LANG"));
-  session.platform = command_line.platform.empty()
-                         ? std::string(environment(qt_facts::platform_variable))
-                         : command_line.platform;
-  session.platforms_named = platforms_in(session.platform);
-  session.x_display =
-      command_line.x_display.empty() ? std::string(environment("DISPLAY")) : command_line.x_display;
+  read_command_line(session, argc, argv, name, version, summary);
+
+  // The messages locale as the C library picks it: LC_ALL, else LC_MESSAGES,
+  // else LANG, an empty value passed over. LANGUAGE is passed over: gettext
+  // reads it only to order its catalogues, of which the program has none.
+  std::string locale = environment("LC_ALL");
+  if (locale.empty()) locale = environment("LC_MESSAGES");
+  if (locale.empty()) locale = environment("LANG");
+  if (locale.substr(0, locale.find_first_of("_.@")) == "ru") session.language = Language::russian;
+
+  if (session.platform.empty()) session.platform = environment(qt_facts::platform_variable);
+  for (const auto part : std::views::split(std::string_view(session.platform), ';')) {
+    // Qt passes over empty parts of "name:option:option".
+    std::string_view entry(part.begin(), part.end());
+    entry.remove_prefix(std::min(entry.size(), entry.find_first_not_of(':')));
+    std::string platform(entry.substr(0, entry.find(':')));
+    std::ranges::transform(platform, platform.begin(), [](unsigned char character) {
+      return static_cast<char>(std::tolower(character));
+    });
+    if (!platform.empty()) session.platforms_named.push_back(std::move(platform));
+  }
+  if (session.x_display.empty()) session.x_display = environment("DISPLAY");
   session.wayland_display = environment("WAYLAND_DISPLAY");
   session.wayland_session = environment(qt_facts::wayland_session_variable) == "wayland";
   session.runtime_directory = environment("XDG_RUNTIME_DIR");
@@ -78,7 +121,13 @@ Session read_session(const CommandLine& command_line) {
       variable("DESKTOP_STARTUP_ID") != nullptr || variable("XDG_ACTIVATION_TOKEN") != nullptr;
   session.qt_messages_may_be_fatal =
       asks_fatal("QT_FATAL_WARNINGS") || asks_fatal("QT_FATAL_CRITICALS");
-  session.scale_settings = scale_settings();
+  for (const std::string_view scale_variable : qt_facts::scale_variables) {
+    if (const char* value = variable(scale_variable))
+      session.scale_settings.append(session.scale_settings.empty() ? "" : " ")
+          .append(scale_variable)
+          .append("=")
+          .append(value);
+  }
   return session;
 }
 
