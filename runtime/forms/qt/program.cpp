@@ -91,17 +91,19 @@ std::optional<std::string> unseen_platform_problem(std::string_view platform, La
   return std::nullopt;
 }
 
-// How many pixels Qt's painter fills for a line 100 pixels long at a scale
-// below 1: 75 at 0.75 where Qt draws at the scale. Qt 6.4 takes such a scale
+// How many pixels Qt's painter fills for a line drawing_probe_side pixels
+// long at a scale below 1: 75 at 0.75 where Qt draws at the scale. Qt 6.4 takes such a scale
 // for 1, sizing the window down and drawing the controls at full size past
 // its edge, where a click misses them; asking the painter judges each Qt by
 // what it does. Above 1, Qt 6.4 and 6.8 draw at the scale.
+constexpr int drawing_probe_side = 100;
+
 long drawn_pixels(double scale) {
-  const int side = static_cast<int>(std::ceil(200 * scale));
+  const int side = static_cast<int>(std::ceil(2 * drawing_probe_side * scale));
   QImage image(side, 1, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   image.setDevicePixelRatio(scale);
-  QPainter(&image).fillRect(QRectF(0, 0, 100, 1 / scale), Qt::black);
+  QPainter(&image).fillRect(QRectF(0, 0, drawing_probe_side, 1 / scale), Qt::black);
   long drawn = 0;
   while (drawn < side && qAlpha(image.pixel(static_cast<int>(drawn), 0)) != 0)
     ++drawn;
@@ -144,10 +146,11 @@ std::optional<std::string> window_problem(const qt::Form& window, const Session&
   if (!window.captions_fit())
     return line_in(language, lines::text_unreadable,
                    {setting, std::to_string(start::smallest_readable_pixel_size)});
-  if (const long drawn = scale < 1 ? drawn_pixels(scale) : std::lround(100 * scale);
-      std::abs(drawn - std::lround(100 * scale)) > 1)
-    return line_in(language, lines::drawn_at_another_scale,
-                   {setting, number_text("%g", static_cast<double>(drawn) / 100), factor});
+  const long at_scale = std::lround(drawing_probe_side * scale);
+  if (const long drawn = scale < 1 ? drawn_pixels(scale) : at_scale; std::abs(drawn - at_scale) > 1)
+    return line_in(
+        language, lines::drawn_at_another_scale,
+        {setting, number_text("%g", static_cast<double>(drawn) / drawing_probe_side), factor});
   return std::nullopt;
 }
 
@@ -197,12 +200,12 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
   const Session session =
       start::read_session(argc, argv, project.name, project.version, project.summary);
   terminating_language = session.language;
-  // A usage error's exit code says so whether or not its text could be read;
-  // a closed standard output is /dev/null by now, which takes any answer.
+  // A usage error's exit code says so whether or not its text could be read.
   if (session.exit_code != 0) {
     std::fputs(session.answer.c_str(), stderr);
     return session.exit_code;
   }
+  // A closed standard output is /dev/null by now, which takes any answer.
   if (!session.answer.empty()) {
     if (!closed_streams.output && std::fputs(session.answer.c_str(), stdout) >= 0 &&
         std::fflush(stdout) == 0)
