@@ -3,10 +3,7 @@
 #include <QByteArray>
 #include <QCommandLineParser>
 #include <QStringList>
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
-#include <ranges>
 
 #include "runtime/forms/exit_codes.h"
 #include "runtime/forms/qt/qt_text.h"
@@ -101,15 +98,10 @@ Session read_session(int argc, const char* const* argv, std::string_view name,
   if (locale.substr(0, locale.find_first_of("_.@")) == "ru") session.language = Language::russian;
 
   if (session.platform.empty()) session.platform = environment(qt_facts::platform_variable);
-  for (const auto part : std::views::split(std::string_view(session.platform), ';')) {
-    // Qt passes over empty parts of "name:option:option".
-    std::string_view entry(part.begin(), part.end());
-    entry.remove_prefix(std::min(entry.size(), entry.find_first_not_of(':')));
-    std::string platform(entry.substr(0, entry.find(':')));
-    std::ranges::transform(platform, platform.begin(), [](unsigned char character) {
-      return static_cast<char>(std::tolower(character));
-    });
-    if (!platform.empty()) session.platforms_named.push_back(std::move(platform));
+  // Qt's own split: "name:option:option;name2", empty parts passed over.
+  for (const QString& entry : QString::fromStdString(session.platform).split(u';')) {
+    const QStringList parts = entry.split(u':', Qt::SkipEmptyParts);
+    if (!parts.isEmpty()) session.platforms_named.push_back(parts.front().toLower().toStdString());
   }
   if (session.x_display.empty()) session.x_display = environment("DISPLAY");
   session.wayland_display = environment("WAYLAND_DISPLAY");
@@ -122,11 +114,10 @@ Session read_session(int argc, const char* const* argv, std::string_view name,
   session.qt_messages_may_be_fatal =
       asks_fatal("QT_FATAL_WARNINGS") || asks_fatal("QT_FATAL_CRITICALS");
   for (const std::string_view scale_variable : qt_facts::scale_variables) {
-    if (const char* value = variable(scale_variable))
-      session.scale_settings.append(session.scale_settings.empty() ? "" : " ")
-          .append(scale_variable)
-          .append("=")
-          .append(value);
+    if (const char* value = variable(scale_variable)) {
+      if (!session.scale_settings.empty()) session.scale_settings += ' ';
+      session.scale_settings.append(scale_variable).append("=").append(value);
+    }
   }
   return session;
 }
