@@ -42,11 +42,10 @@ inline constexpr auto scale_variables = std::to_array<std::string_view>(
     {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_FONT_DPI", "QT_ENABLE_HIGHDPI_SCALING",
      "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_USE_PHYSICAL_DPI"});
 
-// The warnings, in English only, after which Qt ends the process because its
-// connection to the display broke: the xcb platform's "The X11 connection
-// broke (error N). Did the X11 server die?" (or "The X11 connection broke:
-// WHY (code N)"), and the Wayland platform's "The Wayland connection broke.
-// Did the Wayland compositor die?".
+// How the English warnings begin after which Qt ends the process, its
+// connection to the display broken: xcb's "The X11 connection broke (error
+// N). Did the X11 server die?" or "...: WHY (code N)", and Wayland's "The
+// Wayland connection broke. Did the Wayland compositor die?".
 inline constexpr std::string_view x11_connection_broke = "The X11 connection broke";
 inline constexpr std::string_view wayland_connection_broke = "The Wayland connection broke";
 
@@ -58,7 +57,6 @@ struct UnseenPlatform {
   std::string_view name;
   Line line;
 };
-
 inline constexpr std::array unseen_platforms{
     UnseenPlatform{.name = "offscreen", .line = lines::draws_in_memory_only},
     UnseenPlatform{.name = "vkkhrdisplay", .line = lines::shows_vulkan_only},

@@ -13,11 +13,11 @@ namespace runtime::start {
 // environment itself. Qt's -platform and -display apply over QT_QPA_PLATFORM
 // and DISPLAY, as Qt applies them.
 struct Session {
-  // The answer where the command line needs no window, empty elsewhere:
-  // the usage for -h/--help or "NAME VERSION" for -v/--version, for the
-  // standard output with exit code 0; or, for an option that neither the
-  // program nor Qt takes, or an argument, a line that says so and the usage,
-  // for the standard error stream with usage_exit_code.
+  // The answer where the command line needs no window, else empty: the usage
+  // for -h/--help or "NAME VERSION" for -v/--version, for the standard output
+  // with exit code 0; for an option that neither the program nor Qt takes, or
+  // an argument, a line that says so and the usage, for the standard error
+  // stream with usage_exit_code.
   std::string answer;
   int exit_code = 0;
   // Russian where the messages locale is Russian, English otherwise.
