@@ -1,4 +1,4 @@
-#include "runtime/start/held_standard_error.h"
+#include "runtime/start/streams.h"
 
 namespace runtime::start {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "runtime/start/held_standard_error.h"
+#include "runtime/start/streams.h"
 
 namespace runtime::start {
 namespace {

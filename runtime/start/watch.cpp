@@ -1,4 +1,4 @@
-#include "runtime/start/run_watch.h"
+#include "runtime/start/watch.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,9 +7,9 @@
 
 #include "runtime/forms/exit_codes.h"
 #include "runtime/start/display.h"
-#include "runtime/start/held_standard_error.h"
 #include "runtime/start/lines.h"
 #include "runtime/start/program_line.h"
+#include "runtime/start/streams.h"
 
 namespace runtime::start {
 namespace {
