@@ -2,9 +2,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <string>
 
 #include "runtime/start/streams.h"
 
@@ -12,46 +15,41 @@ namespace runtime::start {
 namespace {
 
 std::mutex held_mutex;
-// The real stream while descriptor 2 is held, and the file that holds.
-int real_descriptor = -1;
-int held_descriptor = -1;
-
-// Puts the real stream back and returns what was written meanwhile.
-std::string give_back() {
-  const std::lock_guard lock(held_mutex);
-  if (real_descriptor < 0) return {};
-  dup2(real_descriptor, STDERR_FILENO);
-  close(real_descriptor);
-  real_descriptor = -1;
-  std::string text;
-  char chunk[4096];
-  ssize_t count = 0;
-  while ((count = pread(held_descriptor, chunk, sizeof chunk, static_cast<off_t>(text.size()))) > 0)
-    text.append(chunk, static_cast<std::size_t>(count));
-  close(held_descriptor);
-  held_descriptor = -1;
-  return text;
-}
+// The real standard error stream, while descriptor 2 holds.
+int real_standard_error = -1;
 
 }  // namespace
 
-HeldStandardError::HeldStandardError() {
-  // A library may end the process while the stream is held, as GTK's
-  // gtk_init does with exit(1) where it cannot open its display: what it
-  // wrote first is why, and must reach the real stream.
-  static const bool passed_on_at_exit = std::atexit(pass_on_held_standard_error) == 0;
-  static_cast<void>(passed_on_at_exit);
-  const std::lock_guard lock(held_mutex);
-  if (real_descriptor >= 0) return;
-  held_descriptor = memfd_create("held standard error", MFD_CLOEXEC);
-  if (held_descriptor < 0) return;
-  real_descriptor = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  if (real_descriptor < 0 || dup2(held_descriptor, STDERR_FILENO) < 0) {
-    if (real_descriptor >= 0) close(real_descriptor);
-    close(held_descriptor);
-    real_descriptor = -1;
-    held_descriptor = -1;
+ClosedStreams make_standard_streams_safe() {
+  ClosedStreams closed;
+  // open() takes the lowest free number, which from 0 up is the one closed.
+  // It stays open on exec, as a closed stream would hurt a child the same way.
+  for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != descriptor) close(opened);
+    closed.output = closed.output || descriptor == STDOUT_FILENO;
   }
+  // fontconfig then gives up on a cache it cannot write and removes what it
+  // had begun, and a lost display is a broken connection that Qt reports.
+  // libdbus ignores SIGPIPE in the same way as it connects to a bus.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  return closed;
+}
+
+HeldStandardError::HeldStandardError() {
+  [[maybe_unused]] static const int passed_on_at_exit = std::atexit(pass_on_held_standard_error);
+  const std::lock_guard lock(held_mutex);
+  if (real_standard_error >= 0) return;
+  const int held = memfd_create("held standard error", MFD_CLOEXEC);
+  if (held < 0) return;
+  real_standard_error = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (real_standard_error >= 0 && dup2(held, STDERR_FILENO) < 0) {
+    close(real_standard_error);
+    real_standard_error = -1;
+  }
+  close(held);
 }
 
 HeldStandardError::~HeldStandardError() {
@@ -59,27 +57,31 @@ HeldStandardError::~HeldStandardError() {
 }
 
 void pass_on_held_standard_error() {
-  const std::string text = give_back();
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t count = write(STDERR_FILENO, text.data() + written, text.size() - written);
-    if (count <= 0) break;
-    written += static_cast<std::size_t>(count);
-  }
+  const std::string held = give_back_standard_error();
+  std::fwrite(held.data(), 1, held.size(), stderr);
 }
 
-void give_back_standard_error() {
-  static_cast<void>(give_back());
+std::string give_back_standard_error() {
+  const std::lock_guard lock(held_mutex);
+  std::string held;
+  if (real_standard_error < 0) return held;
+  std::array<char, 4096> chunk{};
+  ssize_t count = 0;
+  while ((count = pread(STDERR_FILENO, chunk.data(), chunk.size(),
+                        static_cast<off_t>(held.size()))) > 0)
+    held.append(chunk.data(), static_cast<std::size_t>(count));
+  dup2(real_standard_error, STDERR_FILENO);
+  close(real_standard_error);
+  real_standard_error = -1;
+  return held;
 }
 
-std::string with_held_reason(std::string line) {
-  std::string held = give_back();
-  while (!held.empty() && (held.back() == '\n' || held.back() == '\r'))
-    held.pop_back();
-  if (held.empty()) return line;
-  const std::size_t last_line = held.find_last_of("\r\n");
-  if (last_line != std::string::npos) held.erase(0, last_line + 1);
-  return line + ": " + held;
+std::string with_held_reason(const std::string& line) {
+  std::string held = give_back_standard_error();
+  // The last line held, without its line end (npos + 1 is 0).
+  held.erase(held.find_last_not_of("\r\n") + 1);
+  held.erase(0, held.find_last_of("\r\n") + 1);
+  return held.empty() ? line : line + ": " + held;
 }
 
 }  // namespace runtime::start

@@ -4,6 +4,8 @@
 #include <QtGlobal>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -12,81 +14,58 @@
 #include <vector>
 
 #include "runtime/start/session.h"
-#include "runtime/start/waits.h"
 
 namespace runtime::start {
 
 // Watches a run where it depends on other processes, and words its failures
 // in one line each: the start, until finish(); a lost display after it; a
-// hung shut-down, from watch_shut_down().
+// hung shut-down, from watch_shut_down(). There is one watch at a time, as
+// Qt's messages go through one handler for the whole process.
 //
-// A start may take as long as its work takes: a first scan of thousands of
-// fonts, a machine short of processors, the sanitizers' slow unwinding. It
-// stalls only where none of the process's threads gets anywhere, spending no
-// processor time and reading nothing, for stall_limit, while none of them is
-// ready to run and no local process they wait on works on its answer (a
-// display server short of processors answers late, but answers; a stopped
-// or idle one is stuck, and so, as far as the watch can tell, is one in
-// another namespace or across a network). Then the watch finds
-// the party the threads are blocked on from their waits themselves (see
-// waits.h), writes the line that names it, and ends the process with
-// error_exit_code at once, as nothing can unwind Qt from inside a wait. The
-// same stall so gives the same line, whatever the start was doing when it
-// began. Where Qt gives up with a fatal message during the start, the watch
-// writes the failure line it was made with.
+// However long its work takes (a cold font scan, a machine short of
+// processors, the sanitizers' slow unwinding), the start stalls only where
+// no thread gets further (ThreadsLook) for stall_limit. The line then names
+// the party that the threads wait on (stalled_line in display.h), and the
+// process ends at once, as nothing can unwind Qt from inside a wait. No tick
+// counts for more than longest_tick, so that a process stopped by SIGSTOP, a
+// debugger or a suspended machine never takes its stop for a stall.
 //
-// The time is counted as the watch's thread sees it pass, a tick of a tenth
-// of a second at a time: a process that was stopped, by SIGSTOP, a debugger
-// or a suspended machine, sees one long tick when it goes on, which counts
-// as no more than a short one, so that a stop is never taken for a stall.
+// Qt's messages during the start are held back until it finishes, so that a
+// refusal stays one line, but passed on at once, after what the
+// HeldStandardError holds, where the user made Qt's warnings fatal. A fatal
+// message during the start ends the run with the failure line; after it, one
+// that the display's connection broke ends it with the program's own line.
 //
-// Qt's other messages during the start are held back, and passed on as Qt
-// would have written them when the start finishes, so that a refusal stays
-// one line; where the user has made Qt's warnings fatal, they are passed on
-// at once, as Qt ends the process right after the one it makes fatal. After that, a message of Qt's
-// that the connection to the display broke ends the run with the program's own line, where Qt would
-// end it with its own English one (see tells_display_lost in display.h).
-//
-// Once the event loop has ended, the watch can bound the shut-down as well:
-// Qt 6.4's Wayland platform can deadlock as it closes its connection, its
-// event thread waiting for a read that the main thread, waiting for that
-// thread, never makes. The window is gone by then and the run's outcome
-// known, so a shut-down that outlasts shut_down_limit ends the process with
-// that outcome, whatever its threads are doing.
-//
-// Qt's messages go through one handler for the whole process, so there is
-// one watch at a time.
+// The shut-down is bounded as Qt 6.4's Wayland platform can deadlock closing
+// its connection, its event thread waiting for a read that the main thread,
+// waiting for it, never makes; the window is gone and the outcome known.
 class RunWatch {
  public:
   static constexpr std::chrono::milliseconds stall_limit{10'000};
   static constexpr std::chrono::milliseconds shut_down_limit{10'000};
 
-  // failure: what the line says when Qt gives up during the start. The
-  // session must outlast the watch.
+  // failure: the line for a start that Qt gives up on. The session must
+  // outlast the watch.
   RunWatch(std::string_view program_name, const Session& session, std::string failure);
   ~RunWatch();
   RunWatch(const RunWatch&) = delete;
   RunWatch& operator=(const RunWatch&) = delete;
 
-  // The window has been shown: from now on, a start that waits on nobody
-  // waits for its window to appear.
+  // From now on, a start that waits on nobody waits for its window to appear.
   void window_shown();
-
-  // The start is over: the held messages are passed on, and stalls are not
-  // watched any more.
+  // The start is over: the held messages are passed on.
   void finish();
-
-  // The event loop has ended with exit_code: the shut-down is watched from
-  // now, for as long as the watch lasts, and a hang ends the process with
-  // exit_code.
+  // The event loop has ended: a shut-down that hangs ends with exit_code.
   void watch_shut_down(int exit_code);
-
-  // The start ends in a refusal: the held messages are dropped, and so are
-  // Qt's messages from now on but a fatal one, line is written as
-  // write_program_line writes it, and error_exit_code returned.
+  // Drops the held messages, and Qt's from now on but a fatal one, writes
+  // line as write_program_line does and returns error_exit_code.
   int refuse(std::string_view line);
 
  private:
+  static constexpr std::chrono::milliseconds tick{100};
+  // A longer tick was spent stopped, or waiting for a processor.
+  static constexpr std::chrono::milliseconds longest_tick{250};
+
   enum class Phase { starting, running, shutting_down };
 
   // A message as Qt handed it over. The context's texts are string literals
@@ -112,21 +91,49 @@ class RunWatch {
   std::condition_variable_any changed_;
   const std::string program_name_;
   const Session& session_;
-  // Qt's messages are passed on as they come, not held, when a warning may
-  // end the process (QT_FATAL_WARNINGS).
-  const bool pass_messages_on_;
   const std::string failure_;
   Phase phase_ = Phase::starting;
   bool window_shown_ = false;
-  // After a refusal the run is over but for its end: what Qt says then, such
-  // as a warning for each control that cannot be painted, is dropped.
+  // After a refusal, what Qt says, as a warning for each control that
+  // cannot be painted, is dropped.
   bool refused_ = false;
-  // What the process ends with when the shut-down hangs.
   int exit_code_;
   std::vector<HeldMessage> held_;
   QtMessageHandler qt_handler_ = nullptr;
   // Last, so that it stops before the state it reads goes.
   std::jthread clock_;
 };
+
+// A party that one of the process's threads is blocked on, found from the
+// system call it is blocked in: a file it opens or reads (address: its
+// name), as a FIFO without a writer or a stalled mount keeps one; a socket it
+// reads or polls (address: the peer's name, '@' first for an abstract one;
+// port: 0 for a Unix socket); or a lock or condition another thread holds.
+struct Wait {
+  enum class On { file, socket, thread };
+  On on;
+  std::string address;
+  int port = 0;
+  // The process at a Unix socket's other end where the system shows it, or 0.
+  int party_process = 0;
+  bool main_thread = false;
+};
+
+// What the process's threads but the calling one are doing, read as another
+// process would read them; where the system does not tell, as without
+// Linux's /proc, no thread is seen.
+struct ThreadsLook {
+  // For each thread, by id, a count that grows whenever it gets anywhere:
+  // the processor time it spends, the bytes it moves, and the processor
+  // time of the local process it waits on, which is slow, not stuck, as long
+  // as it works on the answer.
+  std::map<int, std::uint64_t> work;
+  // One of them is ready to run or waits for a disk: slow, not stuck.
+  bool runnable = false;
+  std::vector<Wait> waits;
+
+  bool got_further_than(const ThreadsLook& before) const { return runnable || work != before.work; }
+};
+ThreadsLook look_at_threads();
 
 }  // namespace runtime::start

@@ -1,19 +1,32 @@
-#include "runtime/start/waits.h"
+#include "runtime/start/streams.h"
+#include "runtime/start/watch.h"
 
-// Where the system does not say what a process's threads do, the watch sees
-// no progress and no party: a start that stalls ends with its fall-back line.
+// Where the system tells nothing of the process's threads, no thread is seen
+// getting further, and a start that stalls ends with its fall-back line.
+// Standard streams need no making safe, and the platform's reasons for a
+// refusal come through Qt's messages.
 namespace runtime::start {
 
-Progress read_progress() {
+ThreadsLook look_at_threads() {
   return {};
 }
 
-bool made_progress(const Progress&, const Progress&) {
-  return false;
+ClosedStreams make_standard_streams_safe() {
+  return {};
 }
 
-std::vector<Wait> read_waits() {
+HeldStandardError::HeldStandardError() = default;
+HeldStandardError::~HeldStandardError() = default;
+
+void pass_on_held_standard_error() {
+}
+
+std::string give_back_standard_error() {
   return {};
+}
+
+std::string with_held_reason(const std::string& line) {
+  return line;
 }
 
 }  // namespace runtime::start

@@ -38,7 +38,6 @@
 #include "runtime/start/screen_limits.h"
 #include "runtime/start/session.h"
 #include "runtime/start/session_bus.h"
-#include "runtime/start/standard_streams.h"
 #include "runtime/start/start_limits.h"
 #include "runtime/start/streams.h"
 #include "runtime/start/watch.h"
