@@ -20,12 +20,10 @@
 #include "runtime/start/watch.h"
 
 // Linux tells of each thread under /proc/self/task/ID: "stat" its state and
-// processor time, "io" the bytes it has read and written, "syscall" the
-// system call it is blocked in and that call's arguments. Those point into
-// the process's own memory, which process_vm_readv reads, failing rather
-// than faulting where the thread has moved on since. A Unix socket's peer
-// credentials name the process at its other end, whose stat tells whether
-// it works.
+// processor time, "io" the bytes it has moved, "syscall" the call it is
+// blocked in and its arguments. Those point into the process's own memory,
+// which process_vm_readv reads, failing rather than faulting where the
+// thread has moved on since.
 namespace runtime::start {
 namespace {
 
@@ -186,8 +184,9 @@ ThreadsLook look_at_threads() {
     std::optional<Wait> wait = thread_wait(task);
     if (!wait) continue;
     wait->main_thread = thread == main;
-    // A party that the system cannot show, as one in another namespace or
-    // across a network, is stuck as far as the watch can tell.
+    // A Unix socket's peer credentials name the process at its other end;
+    // one that the system cannot show, as in another namespace or across a
+    // network, is stuck as far as the watch can tell.
     if (wait->party_process > 0 && wait->party_process != main)
       work +=
           processor_time("/proc/" + std::to_string(wait->party_process) + "/stat", look.runnable);
