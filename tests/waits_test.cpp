@@ -1,11 +1,9 @@
-// What the watch reads of the process's own threads (runtime/start/waits.h):
+// What the watch reads of the process's own threads (runtime/start/watch.h):
 // a thread blocked opening a FIFO, or reading a socket, is found waiting on
 // that file or on the socket's peer and gets nowhere, while a thread that
 // works gets somewhere, and so does one that waits on a local process that
 // works: a peer that spends processor time is slow, one idle or stopped is
 // stuck.
-
-#include "runtime/start/waits.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -24,8 +22,12 @@
 #include <string>
 #include <thread>
 
+#include "runtime/start/watch.h"
+
 namespace {
 
+using runtime::start::look_at_threads;
+using runtime::start::ThreadsLook;
 using runtime::start::Wait;
 using namespace std::chrono_literals;
 
@@ -41,26 +43,24 @@ struct Folder {
   Folder& operator=(const Folder&) = delete;
 };
 
-bool waits_on(Wait::On on, const std::string& address) {
-  const std::vector<Wait> waits = runtime::start::read_waits();
-  return std::any_of(waits.begin(), waits.end(), [&](const Wait& wait) {
-    return wait.on == on && wait.address == address && !wait.main_thread;
-  });
-}
-
-// Waits, two seconds at the most, until the thread has blocked.
+// Waits, two seconds at the most, until a thread other than the main one
+// has blocked on the party.
 bool comes_to_wait(Wait::On on, const std::string& address) {
   for (int tries = 0; tries < 200; ++tries) {
-    if (waits_on(on, address)) return true;
+    const std::vector<Wait> waits = look_at_threads().waits;
+    if (std::any_of(waits.begin(), waits.end(), [&](const Wait& wait) {
+          return wait.on == on && wait.address == address && !wait.main_thread;
+        }))
+      return true;
     std::this_thread::sleep_for(10ms);
   }
   return false;
 }
 
 bool gets_somewhere_in(std::chrono::milliseconds time) {
-  const runtime::start::Progress before = runtime::start::read_progress();
+  const ThreadsLook before = look_at_threads();
   std::this_thread::sleep_for(time);
-  return runtime::start::made_progress(before, runtime::start::read_progress());
+  return look_at_threads().got_further_than(before);
 }
 
 TEST(Waits, AThreadOpeningAFifoWithoutAWriterWaitsOnTheFileAndGetsNowhere) {

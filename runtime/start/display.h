@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "runtime/start/session.h"
-#include "runtime/start/waits.h"
+#include "runtime/start/watch.h"
 
 class QAbstractNativeEventFilter;
 class QWidget;
@@ -35,7 +35,7 @@ std::optional<std::string> display_missing(const Session& session);
 std::string display_unreachable_line(const Session& session);
 
 // The line for a start that stalled, naming the party that waits tell of
-// (see waits.h): a file, which only a stalled mount or a FIFO keeps waiting,
+// (see watch.h): a file, which only a stalled mount or a FIFO keeps waiting,
 // the display's socket, the session bus. window_shown says whether the
 // window has been shown, after which a start that waits on nobody waits for
 // the window to appear.

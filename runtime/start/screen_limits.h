@@ -7,7 +7,7 @@ namespace runtime::start {
 // falls short of it. Besides these, the window must be one that the display
 // can make, Qt must draw it at the scale in force, and it must have been
 // painted or taken by a window manager before the start stalls (see
-// run_watch.h), or the start is refused. A window larger than its screen is
+// watch.h), or the start is refused. A window larger than its screen is
 // not refused: the window manager places it, as it does any program's, and
 // the user can move it.
 

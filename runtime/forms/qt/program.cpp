@@ -31,15 +31,14 @@
 #include "runtime/forms/qt/qt_text.h"
 #include "runtime/start/display.h"
 #include "runtime/start/font_preload.h"
-#include "runtime/start/held_standard_error.h"
 #include "runtime/start/lines.h"
 #include "runtime/start/qt_facts.h"
-#include "runtime/start/run_watch.h"
 #include "runtime/start/screen_limits.h"
 #include "runtime/start/session.h"
 #include "runtime/start/session_bus.h"
-#include "runtime/start/standard_streams.h"
 #include "runtime/start/start_limits.h"
+#include "runtime/start/streams.h"
+#include "runtime/start/watch.h"
 
 namespace runtime::forms {
 namespace {

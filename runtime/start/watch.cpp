@@ -1,4 +1,4 @@
-#include "runtime/start/run_watch.h"
+#include "runtime/start/watch.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,28 +7,18 @@
 
 #include "runtime/forms/exit_codes.h"
 #include "runtime/start/display.h"
-#include "runtime/start/held_standard_error.h"
 #include "runtime/start/lines.h"
+#include "runtime/start/streams.h"
 
 namespace runtime::start {
-namespace {
 
 using forms::error_exit_code;
-using namespace std::chrono_literals;
-
-constexpr std::chrono::milliseconds tick = 100ms;
-// The most that one tick counts for, however long it took: a tick that took
-// longer was spent stopped, or waiting for a processor.
-constexpr std::chrono::milliseconds longest_tick = 250ms;
-
-}  // namespace
 
 RunWatch* RunWatch::installed_ = nullptr;
 
 RunWatch::RunWatch(std::string_view program_name, const Session& session, std::string failure)
     : program_name_(program_name),
       session_(session),
-      pass_messages_on_(session.qt_messages_may_be_fatal),
       failure_(std::move(failure)),
       exit_code_(error_exit_code),
       clock_([this](const std::stop_token& stop) { watch_the_clock(stop); }) {
@@ -85,7 +75,7 @@ int RunWatch::refuse(std::string_view line) {
   return error_exit_code;
 }
 
-[[noreturn]] void RunWatch::end_with(const std::string& line) {
+void RunWatch::end_with(const std::string& line) {
   give_back_standard_error();
   // A shut-down after a refusal has had its line.
   if (!line.empty()) write_program_line(program_name_, line);
@@ -104,19 +94,15 @@ void RunWatch::handle_message(QtMsgType type, const QMessageLogContext& context,
     // The reason a display server gave for turning Qt away is what libxcb
     // wrote just before.
     if (type == QtFatalMsg) watch.end_with(with_held_reason(watch.failure_));
-    // Where the user made warnings fatal, the one that ends the run must be
-    // on the standard error stream first, and so must those before it.
-    if (type != QtFatalMsg && !watch.pass_messages_on_) {
+    if (!watch.session_.qt_messages_may_be_fatal) {
       watch.held_.push_back(
           {type, context.file, context.line, context.function, context.category, text});
       return;
     }
+    pass_on_held_standard_error();
   } else if (tells_display_lost(text)) {
     watch.end_with(display_lost_line(watch.session_));
   }
-  // A message passed on during the start, where the user made warnings
-  // fatal, goes on the real stream after what was held there.
-  if (watch.phase_ == Phase::starting) pass_on_held_standard_error();
   const QtMessageHandler qt_handler = watch.qt_handler_;
   lock.unlock();
   qt_handler(type, context, text);
@@ -124,11 +110,11 @@ void RunWatch::handle_message(QtMsgType type, const QMessageLogContext& context,
 
 void RunWatch::watch_the_clock(const std::stop_token& stop) {
   std::unique_lock lock(mutex_);
-  // The time without progress during the start, and the time since the
-  // shut-down began, each in ticks as the watch saw them.
+  // The time without progress during the start, and since the shut-down
+  // began, each as the ticks counted it.
   std::chrono::milliseconds stalled{0};
   std::chrono::milliseconds shutting_down{0};
-  Progress progress;
+  ThreadsLook look;
   auto last = std::chrono::steady_clock::now();
   while (!stop.stop_requested()) {
     if (phase_ == Phase::running) {
@@ -144,23 +130,19 @@ void RunWatch::watch_the_clock(const std::stop_token& stop) {
     last = now;
     if (phase_ == Phase::shutting_down) {
       shutting_down += counted;
-      // A refused start has said why in its one line, and a shut-down that
-      // hangs after it ends the process without another.
       if (shutting_down >= shut_down_limit)
         end_with(refused_ ? std::string() : line_in(session_.language, lines::shut_down_hung));
-      continue;
+    } else if (phase_ == Phase::starting) {
+      // The system's files are read without the lock, which Qt's messages
+      // take on every thread.
+      lock.unlock();
+      ThreadsLook next = look_at_threads();
+      lock.lock();
+      stalled = next.got_further_than(look) ? std::chrono::milliseconds{0} : stalled + counted;
+      look = std::move(next);
+      if (phase_ == Phase::starting && stalled >= stall_limit)
+        end_with(stalled_line(session_, look.waits, window_shown_));
     }
-    if (phase_ != Phase::starting) continue;
-    // The system's files are read without the lock, which Qt's messages
-    // take on every thread.
-    lock.unlock();
-    Progress now_progress = read_progress();
-    const bool moved = made_progress(progress, now_progress);
-    progress = std::move(now_progress);
-    lock.lock();
-    stalled = moved ? std::chrono::milliseconds{0} : stalled + counted;
-    if (phase_ == Phase::starting && stalled >= stall_limit)
-      end_with(stalled_line(session_, read_waits(), window_shown_));
   }
 }
 

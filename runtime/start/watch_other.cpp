@@ -1,0 +1,32 @@
+#include "runtime/start/streams.h"
+#include "runtime/start/watch.h"
+
+// Where the system tells nothing of the process's threads, no thread is seen
+// getting further, and a start that stalls ends with its fall-back line.
+// Standard streams need no making safe, and the platform's reasons for a
+// refusal come through Qt's messages.
+namespace runtime::start {
+
+ThreadsLook look_at_threads() {
+  return {};
+}
+
+ClosedStreams make_standard_streams_safe() {
+  return {};
+}
+
+HeldStandardError::HeldStandardError() = default;
+HeldStandardError::~HeldStandardError() = default;
+
+void pass_on_held_standard_error() {
+}
+
+std::string give_back_standard_error() {
+  return {};
+}
+
+std::string with_held_reason(const std::string& line) {
+  return line;
+}
+
+}  // namespace runtime::start

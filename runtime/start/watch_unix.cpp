@@ -1,0 +1,199 @@
+#include <dirent.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "runtime/start/watch.h"
+
+// Linux tells of each thread under /proc/self/task/ID: "stat" its state and
+// processor time, "io" the bytes it has moved, "syscall" the call it is
+// blocked in and its arguments. Those point into the process's own memory,
+// which process_vm_readv reads, failing rather than faulting where the
+// thread has moved on since.
+namespace runtime::start {
+namespace {
+
+std::string read_small_file(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "re");
+  if (file == nullptr) return {};
+  std::array<char, 1024> buffer{};
+  const std::size_t size = std::fread(buffer.data(), 1, buffer.size(), file);
+  std::fclose(file);
+  return std::string(buffer.data(), size);
+}
+
+// The processor time that a stat file of a thread or a process counts, its
+// 14th and 15th fields, counted after the name, which is in parentheses and
+// may hold spaces. Sets runnable where the 3rd says it is ready to run ("R")
+// on a machine short of processors, or in the kernel's wait for a disk
+// ("D"), as fontconfig writing a cache to a busy disk is.
+std::uint64_t processor_time(const std::string& stat_path, bool& runnable) {
+  const std::string stat = read_small_file(stat_path);
+  const std::size_t name_end = stat.rfind(')');
+  char state = 0;
+  unsigned long long user = 0;
+  unsigned long long system = 0;
+  if (name_end == std::string::npos ||
+      std::sscanf(stat.c_str() + name_end + 1,
+                  " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &state, &user,
+                  &system) != 3)
+    return 0;
+  runnable = runnable || state == 'R' || state == 'D';
+  return user + system;
+}
+
+bool read_own_memory(std::uint64_t address, void* into, std::size_t size) {
+  iovec local{into, size};
+  iovec remote{reinterpret_cast<void*>(address), size};
+  return process_vm_readv(getpid(), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
+}
+
+// The file that a thread opens, by the name it passed, read a piece at a
+// time, as the name may end just before the end of its mapping.
+std::optional<Wait> opening_wait(std::uint64_t name_address) {
+  std::string name;
+  std::array<char, 64> piece{};
+  while (name.size() < 4096 &&
+         read_own_memory(name_address + name.size(), piece.data(), piece.size())) {
+    const auto end = std::find(piece.begin(), piece.end(), '\0');
+    name.append(piece.begin(), end);
+    if (end != piece.end()) break;
+  }
+  if (name.empty()) return std::nullopt;
+  return Wait{Wait::On::file, name};
+}
+
+// What a descriptor of the process waits on: a file by its name, a socket by
+// its peer's, or nothing for the process's own wake-up descriptors and
+// pipes, which wait on no other party.
+std::optional<Wait> descriptor_wait(int descriptor) {
+  std::array<char, 4096> target{};
+  const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+  const ssize_t size = readlink(link.c_str(), target.data(), target.size());
+  const std::string_view name(target.data(), size > 0 ? static_cast<std::size_t>(size) : 0);
+  if (name.starts_with("/")) return Wait{Wait::On::file, std::string(name)};
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  if (!name.starts_with("socket:") ||
+      getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+    return std::nullopt;
+  if (peer.ss_family == AF_UNIX) {
+    const char* path = reinterpret_cast<const sockaddr_un&>(peer).sun_path;
+    const std::size_t path_size = length - offsetof(sockaddr_un, sun_path);
+    if (path_size == 0) return std::nullopt;
+    // An abstract socket's name begins with a 0 byte, shown as '@'.
+    const bool abstract = path[0] == '\0';
+    Wait wait{Wait::On::socket, std::string(path, abstract ? path_size : strnlen(path, path_size))};
+    if (abstract) wait.address.front() = '@';
+    ucred credentials{};
+    socklen_t credentials_size = sizeof credentials;
+    if (getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &credentials_size) == 0)
+      wait.party_process = credentials.pid;
+    return wait;
+  }
+  std::array<char, NI_MAXHOST> host{};
+  std::array<char, NI_MAXSERV> port{};
+  if ((peer.ss_family != AF_INET && peer.ss_family != AF_INET6) ||
+      getnameinfo(reinterpret_cast<const sockaddr*>(&peer), length, host.data(), host.size(),
+                  port.data(), port.size(), NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+    return std::nullopt;
+  return Wait{Wait::On::socket, host.data(), std::atoi(port.data())};
+}
+
+// The party of a polled set: the one descriptor in it that is not the
+// process's own. A set of several such waits on whichever comes first, as an
+// event loop does, and so on nobody in particular.
+std::optional<Wait> poll_wait(std::uint64_t descriptors, std::uint64_t count) {
+  std::array<pollfd, 16> polled{};
+  if (count > polled.size() || !read_own_memory(descriptors, polled.data(), count * sizeof(pollfd)))
+    return std::nullopt;
+  std::optional<Wait> party;
+  for (const pollfd& entry : std::span(polled).first(count)) {
+    std::optional<Wait> wait = descriptor_wait(entry.fd);
+    if (wait && party) return std::nullopt;
+    if (wait) party = std::move(wait);
+  }
+  return party;
+}
+
+std::optional<Wait> thread_wait(const std::string& task) {
+  long number = -1;
+  unsigned long long first = 0;
+  unsigned long long second = 0;
+  if (std::sscanf(read_small_file(task + "/syscall").c_str(), "%ld %llx %llx", &number, &first,
+                  &second) != 3)
+    return std::nullopt;
+  switch (number) {
+    case SYS_read:
+    case SYS_readv:
+    case SYS_pread64:
+    case SYS_recvfrom:
+    case SYS_recvmsg:
+      return descriptor_wait(static_cast<int>(first));
+#ifdef SYS_poll
+    case SYS_poll:
+#endif
+    case SYS_ppoll:
+      return poll_wait(first, second);
+#ifdef SYS_open
+    case SYS_open:
+      return opening_wait(first);
+#endif
+    case SYS_openat:
+      return opening_wait(second);
+    case SYS_futex:
+      return Wait{Wait::On::thread, {}};
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+ThreadsLook look_at_threads() {
+  ThreadsLook look;
+  const int own = static_cast<int>(gettid());
+  const int main = static_cast<int>(getpid());
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return look;
+  while (const dirent* entry = readdir(tasks)) {
+    const int thread = std::atoi(entry->d_name);
+    if (thread <= 0 || thread == own) continue;
+    const std::string task = "/proc/self/task/" + std::to_string(thread);
+    std::uint64_t& work = look.work[thread];
+    work = processor_time(task + "/stat", look.runnable);
+    unsigned long long read = 0;
+    unsigned long long written = 0;
+    if (std::sscanf(read_small_file(task + "/io").c_str(), "rchar: %llu wchar: %llu", &read,
+                    &written) == 2)
+      work += read + written;
+    std::optional<Wait> wait = thread_wait(task);
+    if (!wait) continue;
+    wait->main_thread = thread == main;
+    // A Unix socket's peer credentials name the process at its other end;
+    // one that the system cannot show, as in another namespace or across a
+    // network, is stuck as far as the watch can tell.
+    if (wait->party_process > 0 && wait->party_process != main)
+      work +=
+          processor_time("/proc/" + std::to_string(wait->party_process) + "/stat", look.runnable);
+    look.waits.push_back(std::move(*wait));
+  }
+  closedir(tasks);
+  return look;
+}
+
+}  // namespace runtime::start
