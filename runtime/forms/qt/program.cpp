@@ -30,7 +30,7 @@
 #include "runtime/forms/qt/form.h"
 #include "runtime/forms/qt/qt_text.h"
 #include "runtime/start/command_line.h"
-#include "runtime/start/display.h"
+#include "runtime/start/desktop.h"
 #include "runtime/start/font_preload.h"
 #include "runtime/start/held_standard_error.h"
 #include "runtime/start/lines.h"

@@ -1,6 +1,6 @@
 #include <QAbstractNativeEventFilter>
 
-#include "runtime/start/display.h"
+#include "runtime/start/desktop.h"
 #include "runtime/start/lines.h"
 
 // Where Qt's platform is neither X11 nor Wayland, it finds its display by

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/start/display.h"
+#include "runtime/start/desktop.h"
 #include "runtime/start/lines.h"
 #include "runtime/start/qt_facts.h"
 #include "runtime/start/session_bus.h"
