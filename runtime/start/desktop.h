@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "runtime/start/session.h"
@@ -14,54 +16,93 @@
 class QAbstractNativeEventFilter;
 class QWidget;
 
+// What the program knows of the X11 or Wayland desktop it starts on, and the
+// little it must do there that Qt does not: its displays, its session bus and
+// fontconfig. Elsewhere Qt's platform answers for all of it: the lines name
+// no display, and the rest does nothing (desktop_other.cpp).
 namespace runtime::start {
 
-// What the program needs to know about the desktop session it starts in, and
-// the little it must do there that Qt does not. On X11 and Wayland systems
-// this knows the displays and the session bus; elsewhere Qt's own platform
-// answers for all of it, and each function does nothing.
-
-// Why no display can even be tried, as one line of text, or nothing when one
-// can. It reads the session only and connects to nothing: on X11 and Wayland
-// systems it finds that neither DISPLAY nor WAYLAND_DISPLAY is set, nor a
-// platform named by QT_QPA_PLATFORM, or that QT_QPA_PLATFORM is set and
-// names none, as ":" does.
+// Why no display can even be tried, as one line, or nothing when one can,
+// from the session alone: neither DISPLAY nor WAYLAND_DISPLAY is set, nor a
+// platform named, or QT_QPA_PLATFORM names none, as ":" does.
 std::optional<std::string> display_missing(const Session& session);
 
-// The line for a start that Qt gave up on as it connected: it names every
-// display that Qt tries, in order. Qt tries the platforms named by
-// QT_QPA_PLATFORM, or else Wayland when the session has one and X when
-// DISPLAY is set.
+// The line for a start that Qt gave up on as it connected, naming every
+// display Qt tries, in order: the platforms QT_QPA_PLATFORM names, or else
+// Wayland where the session has one and X where DISPLAY is set.
 std::string display_unreachable_line(const Session& session);
 
-// The line for a start that stalled, naming the party that waits tell of
-// (see waits.h): a file, which only a stalled mount or a FIFO keeps waiting,
-// the display's socket, the session bus. window_shown says whether the
-// window has been shown, after which a start that waits on nobody waits for
-// the window to appear.
+// The line for a stalled start, naming the party that the waits tell of
+// (waits.h): a file, the display's socket, the session bus. Once the window
+// is shown, a start that waits on nobody waits for the window to appear.
 std::string stalled_line(const Session& session, const std::vector<Wait>& waits, bool window_shown);
 
 // Whether a message of Qt's says that the connection to the display broke,
-// after which Qt would end the process with its own English line; the texts
-// it knows, and the Qt versions they were checked in, are in display_unix.cpp.
+// after which Qt would end the process with its own English line; and the
+// program's line for it.
 bool tells_display_lost(const QString& message);
-
-// The line that says the connection to the display broke.
 std::string display_lost_line(const Session& session);
 
-// Closes window when another client destroys it behind Qt's back, as one
-// can on X, where Qt would otherwise go on running without it. The watch
-// lasts as long as what is returned; elsewhere nothing is needed, and
-// nothing is returned.
+// Closes window when another client destroys it behind Qt's back, as one can
+// on X, where Qt would go on running without it.
 std::unique_ptr<QAbstractNativeEventFilter> close_when_destroyed_by_others(QWidget& window);
 
-// Calls taken, once, when a window manager has taken window and keeps it
-// out of sight: opened minimised (WM_STATE Iconic), or on a workspace other
-// than the one shown (_NET_WM_DESKTOP). Such a window is started: the user
-// brings it up from the task bar or the other workspace, and no frame of it
-// is painted until then. The watch lasts as long as what is returned;
-// elsewhere nothing is returned.
+// Calls taken, once, when an X window manager keeps window out of sight:
+// minimised (WM_STATE Iconic), or on a workspace other than the one shown
+// (_NET_WM_DESKTOP). Such a window is started: the user brings it up from the
+// task bar or the other workspace, and no frame of it is painted until then.
+// Each watch lasts as long as what it returns, which is nothing off X.
 std::unique_ptr<QAbstractNativeEventFilter> notice_taken_out_of_sight(QWidget& window,
                                                                       std::function<void()> taken);
+
+// The session bus's address as libdbus and GLib's GDBus are to find it, from
+// DBUS_SESSION_BUS_ADDRESS (empty where unset) and XDG_RUNTIME_DIR. Where the
+// address is unset, libdbus 1.14 and GLib 2.74 (Debian 12) take
+// $XDG_RUNTIME_DIR/bus when it is a socket, and otherwise autolaunch a bus of
+// their own with dbus-launch, which outlives the program along with the
+// screen readers' bus that GTK starts on it; "autolaunch:" does the same. No
+// screen reader listens where no bus ran before, so that socket is written
+// out as its unix:path= address, and where there is none the address is of a
+// transport neither library knows, on which both give up at once.
+// settle_session_bus_address writes it where both libraries read it.
+std::string settled_session_bus_address(std::string_view address,
+                                        std::string_view runtime_directory);
+void settle_session_bus_address(const std::string& settled);
+
+// What the session bus at address answers within limit, by any transport
+// libdbus opens. It serves screen readers only, so a bus that does not answer
+// must not keep the window from opening, nor must the launcher of the screen
+// readers' bus, which Qt asks through it: then without_session_bus() keeps Qt
+// from waiting on either. No bus, or one that refuses the connection, answers,
+// as Qt gives up on it at once. The limit is counted in steps, each counted
+// as a little longer than it should take at the most, so that a process
+// stopped meanwhile does not take the bus for a silent one.
+enum class SessionBus { answers, silent, screen_readers_silent };
+SessionBus ask_session_bus(const std::string& address, std::chrono::milliseconds limit);
+void without_session_bus();
+
+// Fontconfig's first initialisation, which parses the configuration and maps
+// the font caches, on a thread of its own while Qt loads its platform and
+// connects; Qt's first call to fontconfig, after wait(), finds it done. It is
+// made right before Qt starts, once the program has done with the
+// environment, and sets the user's locale as Qt would a moment later, as
+// fontconfig reads both. A start that a desktop announces goes without it, as
+// Qt and GTK take the announcement out of the environment while they connect;
+// so does one whose thread cannot start, and one on a platform other than X's
+// and Wayland's, whose fonts may not come from fontconfig (Qt's minimal
+// platform's do not).
+class FontPreload {
+ public:
+  explicit FontPreload(const Session& session);
+  ~FontPreload() { wait(); }
+
+  // Where a configuration file or a font stalls, this stalls as Qt would.
+  void wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
 
 }  // namespace runtime::start

@@ -1,4 +1,8 @@
 #include <QtGui/qguiapplication_platform.h>
+#include <dbus/dbus.h>
+#include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 #include <xcb/xproto.h>
 
@@ -8,25 +12,25 @@
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
+#include <clocale>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
-#include <string_view>
+#include <new>
+#include <system_error>
 #include <utility>
-#include <vector>
 
 #include "runtime/start/desktop.h"
 #include "runtime/start/lines.h"
 #include "runtime/start/qt_facts.h"
-#include "runtime/start/session_bus.h"
 
 namespace runtime::start {
 namespace {
 
-// The platforms Qt will try, in order, as Qt chooses them (qt_facts.h). It
-// is a prediction because the line must name the display before Qt is given
-// the chance to hang on it; once Qt runs, the program reads the platform Qt
-// chose instead (QGuiApplication::platformName, as display_lost_line does).
+// An address of no transport that libdbus or GDBus knows.
+constexpr const char* no_bus_address = "disabled:";
+
+// The platforms Qt will try, in order, as Qt chooses them (qt_facts.h): a
+// prediction, as a line must name the display before Qt can hang on it.
 std::vector<std::string> platforms_qt_would_try(const Session& session) {
   if (!session.platform.empty()) return session.platforms_named;
   std::vector<std::string> platforms;
@@ -36,154 +40,141 @@ std::vector<std::string> platforms_qt_would_try(const Session& session) {
   return platforms;
 }
 
-bool is_wayland(const std::string& platform) {
+bool is_wayland(std::string_view platform) {
   return platform.starts_with("wayland");
 }
 
-// A compositor listens on a socket named by WAYLAND_DISPLAY (wayland-0 by
-// default), relative to XDG_RUNTIME_DIR unless the name is a path.
 std::string wayland_display(const Session& session) {
   return session.wayland_display.empty() ? "wayland-0" : session.wayland_display;
 }
 
-std::optional<std::string> wayland_socket_path(const Session& session) {
-  std::string display = wayland_display(session);
-  if (display.front() == '/') return display;
-  if (session.runtime_directory.empty()) return std::nullopt;
-  return session.runtime_directory + "/" + display;
-}
-
-std::string unreachable_line(const Session& session, const std::string& platform) {
-  if (platform == "xcb")
-    return line_in(session.language, lines::x_unreachable, {session.x_display});
-  if (is_wayland(platform))
-    return line_in(session.language, lines::wayland_unreachable, {wayland_display(session)});
-  return line_in(session.language, lines::platform_unusable, {platform});
-}
-
-// Whether a socket's peer is an X server: a Unix socket in /tmp/.X11-unix,
-// abstract or not, or TCP port 6000 and the display numbers after it, where
-// X servers listen.
-std::optional<std::string> x_display_of(const Wait& wait) {
-  std::string display = ":";
-  if (wait.port >= 6000 && wait.port < 6100)
-    return display.append(std::to_string(wait.port - 6000));
+// The line for a wait on a display's socket, or nothing for another socket.
+// An X server listens on a Unix socket in /tmp/.X11-unix, abstract or not, or
+// on TCP port 6000 and the display numbers after it; a compositor on
+// WAYLAND_DISPLAY's, relative to XDG_RUNTIME_DIR unless the name is a path.
+std::optional<std::string> display_silent_line(const Session& session, const Wait& wait) {
   std::string_view path = wait.address;
-  if (path.starts_with("@")) path.remove_prefix(1);
+  if (path.starts_with('@')) path.remove_prefix(1);
   constexpr std::string_view x_sockets = "/tmp/.X11-unix/X";
-  if (wait.port != 0 || !path.starts_with(x_sockets)) return std::nullopt;
-  return display.append(path.substr(x_sockets.size()));
+  if ((wait.port >= 6000 && wait.port < 6100) || (wait.port == 0 && path.starts_with(x_sockets))) {
+    std::string display = session.x_display;
+    if (display.empty())
+      display.append(":").append(wait.port == 0 ? std::string(path.substr(x_sockets.size()))
+                                                : std::to_string(wait.port - 6000));
+    return line_in(session.language, lines::x_silent, {display});
+  }
+  const std::string wayland = wayland_display(session);
+  const bool on_wayland = wayland.front() == '/'
+                              ? wait.address == wayland
+                              : !session.runtime_directory.empty() &&
+                                    wait.address == session.runtime_directory + "/" + wayland;
+  if (wait.port == 0 && on_wayland)
+    return line_in(session.language, lines::wayland_silent, {wayland});
+  return std::nullopt;
 }
 
-bool is_display_socket(const Session& session, const Wait& wait) {
-  return x_display_of(wait) || (wait.port == 0 && wait.address == wayland_socket_path(session));
+// The name of the socket of the bus at address as getpeername gives it, an
+// abstract one's with a leading '@'; empty where the first entry, which
+// libdbus tries first, is not on a Unix socket.
+std::string bus_socket_name(const std::string& address) {
+  DBusAddressEntry** entries = nullptr;
+  int count = 0;
+  if (!dbus_parse_address(address.c_str(), &entries, &count, nullptr)) return {};
+  std::string name;
+  if (count > 0 && std::string_view(dbus_address_entry_get_method(entries[0])) == "unix") {
+    if (const char* path = dbus_address_entry_get_value(entries[0], "path")) {
+      name = path;
+    } else if (const char* abstract = dbus_address_entry_get_value(entries[0], "abstract")) {
+      name = std::string("@") + abstract;
+    }
+  }
+  dbus_address_entries_free(entries);
+  return name;
 }
 
-std::string socket_line(const Session& session, const Wait& wait) {
-  if (const std::optional<std::string> number = x_display_of(wait))
-    return line_in(session.language, lines::x_silent,
-                   {session.x_display.empty() ? *number : session.x_display});
-  if (wait.port == 0 && wait.address == wayland_socket_path(session))
-    return line_in(session.language, lines::wayland_silent, {wayland_display(session)});
+std::string socket_silent_line(const Session& session, const Wait& wait) {
+  if (std::optional<std::string> display = display_silent_line(session, wait)) return *display;
   if (wait.port == 0 && !wait.address.empty() &&
-      wait.address == session_bus_socket_name(session.bus_address))
+      wait.address == bus_socket_name(session.bus_address))
     return line_in(session.language, lines::bus_silent);
   const std::string peer =
       wait.port == 0 ? wait.address : wait.address + ":" + std::to_string(wait.port);
   return line_in(session.language, lines::socket_silent, {peer});
 }
 
-// Watches X events for the destruction of one window.
-class DestructionWatch : public QAbstractNativeEventFilter {
+xcb_connection_t* x_connection() {
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 == nullptr ? nullptr : x11->connection();
+}
+
+// Calls on_event with each X event for as long as it lives.
+class XEventWatch : public QAbstractNativeEventFilter {
  public:
-  explicit DestructionWatch(QWidget& window) : window_(&window) {}
+  explicit XEventWatch(std::function<void(const xcb_generic_event_t&)> on_event)
+      : on_event_(std::move(on_event)) {
+    QCoreApplication::instance()->installNativeEventFilter(this);
+  }
 
   bool nativeEventFilter(const QByteArray& event_type, void* message, qintptr*) override {
-    if (event_type != "xcb_generic_event_t" || window_.isNull()) return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    // The top bit marks an event that another client sent.
-    if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY) return false;
-    const auto* destroyed = static_cast<const xcb_destroy_notify_event_t*>(message);
-    if (window_->internalWinId() != 0 && destroyed->window == window_->internalWinId())
-      window_->close();
+    if (event_type == "xcb_generic_event_t")
+      on_event_(*static_cast<const xcb_generic_event_t*>(message));
     return false;
   }
 
  private:
-  QPointer<QWidget> window_;
+  std::function<void(const xcb_generic_event_t&)> on_event_;
+};
+
+// Whether event is of kind; the top bit marks an event that another client
+// sent.
+bool is_kind(const xcb_generic_event_t& event, std::uint8_t kind) {
+  return (event.response_type & 0x7f) == kind;
+}
+
+bool is_window(const QPointer<QWidget>& window, xcb_window_t id) {
+  return !window.isNull() && window->internalWinId() != 0 && window->internalWinId() == id;
+}
+
+struct FreeReply {
+  void operator()(void* reply) const { std::free(reply); }
 };
 
 // The first 32-bit value of a window's property, or nothing where it is not
 // set.
 std::optional<std::uint32_t> cardinal_property(xcb_connection_t* connection, xcb_window_t window,
                                                xcb_atom_t property) {
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_ANY, 0, 1), nullptr);
-  if (reply == nullptr) return std::nullopt;
-  std::optional<std::uint32_t> value;
-  if (reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-    value = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
-  std::free(reply);
-  return value;
+  const std::unique_ptr<xcb_get_property_reply_t, FreeReply> reply(xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_ANY, 0, 1), nullptr));
+  if (reply == nullptr || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
+    return std::nullopt;
+  return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
 }
 
 xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+  const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> reply(xcb_intern_atom_reply(
       connection,
       xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
-      nullptr);
-  if (reply == nullptr) return XCB_ATOM_NONE;
-  const xcb_atom_t value = reply->atom;
-  std::free(reply);
-  return value;
+      nullptr));
+  return reply == nullptr ? xcb_atom_t{XCB_ATOM_NONE} : reply->atom;
 }
 
-// Watches the properties by which an X window manager says where it keeps a
-// window: ICCCM's WM_STATE, whose first value is 3 for a window kept as an
-// icon, and the window's workspace in EWMH's _NET_WM_DESKTOP, against the
-// root window's _NET_CURRENT_DESKTOP; 0xFFFFFFFF is on every workspace.
-class TakenWatch : public QAbstractNativeEventFilter {
- public:
-  TakenWatch(QWidget& window, xcb_connection_t* connection, std::function<void()> taken)
-      : window_(&window),
-        connection_(connection),
-        taken_(std::move(taken)),
-        wm_state_(atom(connection, "WM_STATE")),
-        desktop_(atom(connection, "_NET_WM_DESKTOP")),
-        current_desktop_(atom(connection, "_NET_CURRENT_DESKTOP")) {}
+DBusPendingCall* call(DBusConnection* connection, const char* destination, const char* path,
+                      const char* interface, const char* member) {
+  DBusMessage* message = dbus_message_new_method_call(destination, path, interface, member);
+  if (message == nullptr) return nullptr;
+  // Qt does not start a service that nothing owns either, and only asks a
+  // launcher that runs.
+  dbus_message_set_auto_start(message, false);
+  DBusPendingCall* pending = nullptr;
+  if (!dbus_connection_send_with_reply(connection, message, &pending, DBUS_TIMEOUT_INFINITE))
+    pending = nullptr;
+  dbus_message_unref(message);
+  return pending;
+}
 
-  bool nativeEventFilter(const QByteArray& event_type, void* message, qintptr*) override {
-    if (event_type != "xcb_generic_event_t" || window_.isNull() || !taken_) return false;
-    const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
-    const auto* changed = static_cast<const xcb_property_notify_event_t*>(message);
-    if (window_->internalWinId() == 0 || changed->window != window_->internalWinId() ||
-        (changed->atom != wm_state_ && changed->atom != desktop_))
-      return false;
-    if (kept_out_of_sight(changed->window)) std::exchange(taken_, nullptr)();
-    return false;
-  }
-
- private:
-  bool kept_out_of_sight(xcb_window_t window) {
-    constexpr std::uint32_t iconic = 3;
-    constexpr std::uint32_t every_workspace = 0xFFFFFFFF;
-    if (cardinal_property(connection_, window, wm_state_) == iconic) return true;
-    const std::optional<std::uint32_t> desktop = cardinal_property(connection_, window, desktop_);
-    if (!desktop || *desktop == every_workspace) return false;
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-    const std::optional<std::uint32_t> current =
-        cardinal_property(connection_, screen->root, current_desktop_);
-    return current && *current != *desktop;
-  }
-
-  QPointer<QWidget> window_;
-  xcb_connection_t* connection_;
-  std::function<void()> taken_;
-  xcb_atom_t wm_state_;
-  xcb_atom_t desktop_;
-  xcb_atom_t current_desktop_;
-};
+bool completed(DBusPendingCall* pending) {
+  return pending == nullptr || dbus_pending_call_get_completed(pending);
+}
 
 }  // namespace
 
@@ -198,7 +189,13 @@ std::string display_unreachable_line(const Session& session) {
   std::string line;
   for (const std::string& platform : platforms_qt_would_try(session)) {
     if (!line.empty()) line += "; ";
-    line += unreachable_line(session, platform);
+    if (platform == "xcb") {
+      line += line_in(session.language, lines::x_unreachable, {session.x_display});
+    } else if (is_wayland(platform)) {
+      line += line_in(session.language, lines::wayland_unreachable, {wayland_display(session)});
+    } else {
+      line += line_in(session.language, lines::platform_unusable, {platform});
+    }
   }
   return line;
 }
@@ -208,42 +205,37 @@ std::string stalled_line(const Session& session, const std::vector<Wait>& waits,
   // Files answer at once, but for one on a stalled mount or a FIFO without a
   // writer; fontconfig's, which the start reads as it loads the fonts, are
   // the ones a user's configuration can point anywhere.
-  for (const Wait& wait : waits) {
-    if (wait.on == Wait::On::file) return line_in(session.language, lines::fonts_silent);
-  }
-  for (const Wait& wait : waits) {
-    if (wait.main_thread && wait.on == Wait::On::socket) return socket_line(session, wait);
-  }
+  if (std::ranges::find(waits, Wait::On::file, &Wait::on) != waits.end())
+    return line_in(session.language, lines::fonts_silent);
+  const auto main_waits_on = [](Wait::On on) {
+    return [on](const Wait& wait) { return wait.main_thread && wait.on == on; };
+  };
+  auto party = std::ranges::find_if(waits, main_waits_on(Wait::On::socket));
   // Where the main thread waits for another thread, the party is that
   // thread's. Qt's X event reader waits on the display all the time, even
-  // while the display answers, so the display is named only where no other
-  // thread waits on a party.
-  const bool main_waits_for_thread = std::any_of(waits.begin(), waits.end(), [](const Wait& wait) {
-    return wait.main_thread && wait.on == Wait::On::thread;
-  });
-  if (main_waits_for_thread) {
-    const Wait* display = nullptr;
-    for (const Wait& wait : waits) {
-      if (wait.on != Wait::On::socket) continue;
-      if (!is_display_socket(session, wait)) return socket_line(session, wait);
-      if (display == nullptr) display = &wait;
-    }
-    if (display != nullptr) return socket_line(session, *display);
+  // while it answers, so the display is named only where no other thread
+  // waits on a party.
+  if (party == waits.end() && std::ranges::any_of(waits, main_waits_on(Wait::On::thread))) {
+    party = std::ranges::find_if(waits, [&session](const Wait& wait) {
+      return wait.on == Wait::On::socket && !display_silent_line(session, wait);
+    });
+    if (party == waits.end()) party = std::ranges::find(waits, Wait::On::socket, &Wait::on);
   }
+  if (party != waits.end()) return socket_silent_line(session, *party);
   return line_in(session.language,
                  window_shown ? lines::window_not_shown : lines::start_gets_nowhere);
 }
 
-// Qt words a lost display in English only (qt_facts.h). Reading Qt's own
-// words is what tells a lost display from anything else Qt says; a Qt that
-// words it otherwise ends the run with its own line, which the environment
-// faults test finds on either release.
+// Reading Qt's own English words (qt_facts.h) is what tells a lost display
+// from anything else Qt says; a Qt that words it otherwise ends the run with
+// its own line, which the environment faults test finds.
 bool tells_display_lost(const QString& message) {
   const QByteArray text = message.toUtf8();
   return text.startsWith(qt_facts::x11_connection_broke) ||
          text.startsWith(qt_facts::wayland_connection_broke);
 }
 
+// Qt has chosen its platform by now.
 std::string display_lost_line(const Session& session) {
   if (is_wayland(QGuiApplication::platformName().toStdString()))
     return line_in(session.language, lines::wayland_lost, {wayland_display(session)});
@@ -251,19 +243,125 @@ std::string display_lost_line(const Session& session) {
 }
 
 std::unique_ptr<QAbstractNativeEventFilter> close_when_destroyed_by_others(QWidget& window) {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-  auto watch = std::make_unique<DestructionWatch>(window);
-  QCoreApplication::instance()->installNativeEventFilter(watch.get());
-  return watch;
+  if (x_connection() == nullptr) return nullptr;
+  return std::make_unique<XEventWatch>(
+      [window = QPointer<QWidget>(&window)](const xcb_generic_event_t& event) {
+        if (is_kind(event, XCB_DESTROY_NOTIFY) &&
+            is_window(window, reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window))
+          window->close();
+      });
 }
 
+// ICCCM's WM_STATE is 3 for a window kept as an icon; EWMH's _NET_WM_DESKTOP
+// gives the window's workspace, 0xFFFFFFFF for every one, and the root
+// window's _NET_CURRENT_DESKTOP the one shown.
 std::unique_ptr<QAbstractNativeEventFilter> notice_taken_out_of_sight(QWidget& window,
                                                                       std::function<void()> taken) {
-  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || x11->connection() == nullptr) return nullptr;
-  auto watch = std::make_unique<TakenWatch>(window, x11->connection(), std::move(taken));
-  QCoreApplication::instance()->installNativeEventFilter(watch.get());
-  return watch;
+  xcb_connection_t* connection = x_connection();
+  if (connection == nullptr) return nullptr;
+  const xcb_atom_t wm_state = atom(connection, "WM_STATE");
+  const xcb_atom_t desktop = atom(connection, "_NET_WM_DESKTOP");
+  const xcb_atom_t current_desktop = atom(connection, "_NET_CURRENT_DESKTOP");
+  const auto out_of_sight = [=](xcb_window_t id) {
+    constexpr std::uint32_t iconic = 3;
+    constexpr std::uint32_t every_workspace = 0xFFFFFFFF;
+    if (cardinal_property(connection, id, wm_state) == iconic) return true;
+    const std::optional<std::uint32_t> workspace = cardinal_property(connection, id, desktop);
+    if (!workspace || *workspace == every_workspace) return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const std::optional<std::uint32_t> shown = cardinal_property(connection, root, current_desktop);
+    return shown && *shown != *workspace;
+  };
+  return std::make_unique<XEventWatch>(
+      [=, window = QPointer<QWidget>(&window),
+       taken = std::move(taken)](const xcb_generic_event_t& event) mutable {
+        if (!taken || !is_kind(event, XCB_PROPERTY_NOTIFY)) return;
+        const auto& changed = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (is_window(window, changed.window) &&
+            (changed.atom == wm_state || changed.atom == desktop) && out_of_sight(changed.window))
+          std::exchange(taken, nullptr)();
+      });
+}
+
+std::string settled_session_bus_address(std::string_view address,
+                                        std::string_view runtime_directory) {
+  if (!address.empty() && address != "autolaunch:") return std::string(address);
+  // The runtime directory's bus, where it is a socket of the user's own, as
+  // libdbus takes it.
+  const std::string path = std::string(runtime_directory) + "/bus";
+  struct stat status = {};
+  if (runtime_directory.empty() || stat(path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode) ||
+      status.st_uid != getuid())
+    return no_bus_address;
+  char* escaped = dbus_address_escape_value(path.c_str());
+  if (escaped == nullptr) throw std::bad_alloc();
+  const std::string settled = std::string("unix:path=") + escaped;
+  dbus_free(escaped);
+  return settled;
+}
+
+void settle_session_bus_address(const std::string& settled) {
+  setenv("DBUS_SESSION_BUS_ADDRESS", settled.c_str(), 1);
+}
+
+void without_session_bus() {
+  setenv("DBUS_SESSION_BUS_ADDRESS", no_bus_address, 1);
+}
+
+SessionBus ask_session_bus(const std::string& address, std::chrono::milliseconds limit) {
+  using namespace std::chrono_literals;
+  if (address.empty() || address == no_bus_address) return SessionBus::answers;
+  DBusConnection* connection = dbus_connection_open_private(address.c_str(), nullptr);
+  if (connection == nullptr) return SessionBus::answers;
+  dbus_connection_set_exit_on_disconnect(connection, false);
+  // Qt says hello to the bus, and then asks the screen readers' bus launcher,
+  // through the session bus, whether a screen reader listens, waiting 25
+  // seconds for each answer. The launcher answers the question of its bus's
+  // address as it answers those; where no launcher runs, the bus answers in
+  // its place. A bus that closes the connection, as one that turns the
+  // program away does, has answered both.
+  DBusPendingCall* hello =
+      call(connection, DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
+  DBusPendingCall* reader_bus =
+      call(connection, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
+  // Steps of 100 ms, each counted as 250 ms at the most.
+  std::chrono::steady_clock::duration waited{};
+  auto last = std::chrono::steady_clock::now();
+  while (waited < limit && !completed(reader_bus) &&
+         dbus_connection_read_write_dispatch(connection, 100)) {
+    const auto now = std::chrono::steady_clock::now();
+    waited += std::min<std::chrono::steady_clock::duration>(now - last, 250ms);
+    last = now;
+  }
+  const bool connected = dbus_connection_get_is_connected(connection);
+  SessionBus answer = SessionBus::answers;
+  if (connected && !completed(hello)) {
+    answer = SessionBus::silent;
+  } else if (connected && !completed(reader_bus)) {
+    answer = SessionBus::screen_readers_silent;
+  }
+  for (DBusPendingCall* pending : {hello, reader_bus}) {
+    if (pending == nullptr) continue;
+    dbus_pending_call_cancel(pending);
+    dbus_pending_call_unref(pending);
+  }
+  dbus_connection_close(connection);
+  dbus_connection_unref(connection);
+  return answer;
+}
+
+FontPreload::FontPreload(const Session& session) {
+  // Else Qt chooses the session's platform, X's or Wayland's.
+  if (!session.platforms_named.empty() && session.platforms_named.front() != "xcb" &&
+      !is_wayland(session.platforms_named.front()))
+    return;
+  if (session.announced) return;
+  std::setlocale(LC_ALL, "");
+  try {
+    thread_ = std::thread([] { FcInit(); });
+  } catch (const std::system_error&) {
+    // Qt loads the configuration itself, at its first use.
+  }
 }
 
 }  // namespace runtime::start

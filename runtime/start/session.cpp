@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "runtime/start/desktop.h"
 #include "runtime/start/qt_facts.h"
-#include "runtime/start/session_bus.h"
 
 namespace runtime::start {
 namespace {

@@ -31,7 +31,6 @@
 #include "runtime/forms/qt/qt_text.h"
 #include "runtime/start/command_line.h"
 #include "runtime/start/desktop.h"
-#include "runtime/start/font_preload.h"
 #include "runtime/start/held_standard_error.h"
 #include "runtime/start/lines.h"
 #include "runtime/start/program_line.h"
@@ -39,7 +38,6 @@
 #include "runtime/start/run_watch.h"
 #include "runtime/start/screen_limits.h"
 #include "runtime/start/session.h"
-#include "runtime/start/session_bus.h"
 #include "runtime/start/standard_streams.h"
 #include "runtime/start/start_limits.h"
 
