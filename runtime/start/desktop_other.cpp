@@ -2,10 +2,13 @@
 
 #include "runtime/start/desktop.h"
 #include "runtime/start/lines.h"
+#include "runtime/start/start_limits.h"
 
 // Where Qt's platform is neither X11 nor Wayland, it finds its display by
 // itself, and its session bus, if any, is its own affair; the run's watch
 // still bounds the wait and words a failure, in lines that name no display.
+// Where the system has no resource limits of the Unix kind, Qt's platform
+// meets what the system has, and nothing is checked.
 namespace runtime::start {
 
 std::optional<std::string> display_missing(const Session&) {
@@ -52,6 +55,13 @@ void without_session_bus() {
 }
 
 FontPreload::FontPreload(const Session&) {
+}
+
+std::optional<std::string> start_limits_problem(Language) {
+  return std::nullopt;
+}
+
+void bound_thread_stacks() {
 }
 
 }  // namespace runtime::start

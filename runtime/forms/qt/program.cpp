@@ -36,7 +36,6 @@
 #include "runtime/start/program_line.h"
 #include "runtime/start/qt_facts.h"
 #include "runtime/start/run_watch.h"
-#include "runtime/start/screen_limits.h"
 #include "runtime/start/session.h"
 #include "runtime/start/standard_streams.h"
 #include "runtime/start/start_limits.h"
