@@ -43,40 +43,37 @@ std::string stalled_line(const Session& session, const std::vector<Wait>& waits,
 bool tells_display_lost(const QString& message);
 std::string display_lost_line(const Session& session);
 
-// Closes window when another client destroys it behind Qt's back, as one can
-// on X, where Qt would go on running without it.
-std::unique_ptr<QAbstractNativeEventFilter> close_when_destroyed_by_others(QWidget& window);
-
-// Calls taken, once, when an X window manager keeps window out of sight:
-// minimised (WM_STATE Iconic), or on a workspace other than the one shown
+// Watches of the window on X, each as long as what it returns lives, and
+// nothing elsewhere. The first closes window when another client destroys it
+// behind Qt's back, where Qt would go on running without it. The second calls
+// taken, once, when a window manager keeps window out of sight: minimised
+// (WM_STATE Iconic), or on a workspace other than the one shown
 // (_NET_WM_DESKTOP). Such a window is started: the user brings it up from the
 // task bar or the other workspace, and no frame of it is painted until then.
-// Each watch lasts as long as what it returns, which is nothing off X.
+std::unique_ptr<QAbstractNativeEventFilter> close_when_destroyed_by_others(QWidget& window);
 std::unique_ptr<QAbstractNativeEventFilter> notice_taken_out_of_sight(QWidget& window,
                                                                       std::function<void()> taken);
 
 // The session bus's address as libdbus and GLib's GDBus are to find it, from
-// DBUS_SESSION_BUS_ADDRESS (empty where unset) and XDG_RUNTIME_DIR. Where the
-// address is unset, libdbus 1.14 and GLib 2.74 (Debian 12) take
-// $XDG_RUNTIME_DIR/bus when it is a socket, and otherwise autolaunch a bus of
-// their own with dbus-launch, which outlives the program along with the
-// screen readers' bus that GTK starts on it; "autolaunch:" does the same. No
-// screen reader listens where no bus ran before, so that socket is written
-// out as its unix:path= address, and where there is none the address is of a
-// transport neither library knows, on which both give up at once.
+// DBUS_SESSION_BUS_ADDRESS (empty where unset) and XDG_RUNTIME_DIR. Unset or
+// "autolaunch:", libdbus 1.14 and GLib 2.74 (Debian 12) take
+// $XDG_RUNTIME_DIR/bus where it is a socket, and otherwise autolaunch a bus
+// with dbus-launch, which outlives the program, as does the screen readers'
+// bus that GTK starts on it, and serves nobody. So that socket is written out
+// as its unix:path= address, and where there is none the address is of a
+// transport that neither library knows, on which both give up at once.
 // settle_session_bus_address writes it where both libraries read it.
 std::string settled_session_bus_address(std::string_view address,
                                         std::string_view runtime_directory);
 void settle_session_bus_address(const std::string& settled);
 
-// What the session bus at address answers within limit, by any transport
-// libdbus opens. It serves screen readers only, so a bus that does not answer
-// must not keep the window from opening, nor must the launcher of the screen
-// readers' bus, which Qt asks through it: then without_session_bus() keeps Qt
-// from waiting on either. No bus, or one that refuses the connection, answers,
-// as Qt gives up on it at once. The limit is counted in steps, each counted
-// as a little longer than it should take at the most, so that a process
-// stopped meanwhile does not take the bus for a silent one.
+// What the session bus at address, by any transport, answers within limit.
+// It serves screen readers only, so neither it nor the screen readers' bus
+// launcher, which Qt asks through it, may keep the window from opening:
+// without_session_bus() keeps Qt from waiting on them. No bus, or one that
+// refuses the connection, answers, as Qt gives up on it at once. The limit is
+// counted in steps, each as a little longer than it should take at the most,
+// so that a process stopped meanwhile does not take the bus for a silent one.
 enum class SessionBus { answers, silent, screen_readers_silent };
 SessionBus ask_session_bus(const std::string& address, std::chrono::milliseconds limit);
 void without_session_bus();

@@ -4,10 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
-#include <xcb/xproto.h>
 
 #include <QAbstractNativeEventFilter>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
@@ -107,33 +105,29 @@ xcb_connection_t* x_connection() {
   return x11 == nullptr ? nullptr : x11->connection();
 }
 
-// Calls on_event with each X event for as long as it lives.
-class XEventWatch : public QAbstractNativeEventFilter {
+// Calls on_event with each X event of kind on window, for as long as it
+// lives. The top bit of an event's kind marks one that another client sent.
+template <typename Event, std::uint8_t kind>
+class XWindowWatch : public QAbstractNativeEventFilter {
  public:
-  explicit XEventWatch(std::function<void(const xcb_generic_event_t&)> on_event)
-      : on_event_(std::move(on_event)) {
+  XWindowWatch(QWidget& window, std::function<void(const Event&)> on_event)
+      : window_(&window), on_event_(std::move(on_event)) {
     QCoreApplication::instance()->installNativeEventFilter(this);
   }
 
   bool nativeEventFilter(const QByteArray& event_type, void* message, qintptr*) override {
-    if (event_type == "xcb_generic_event_t")
-      on_event_(*static_cast<const xcb_generic_event_t*>(message));
+    if (event_type != "xcb_generic_event_t" || window_.isNull()) return false;
+    const auto& event = *static_cast<const Event*>(message);
+    if ((event.response_type & 0x7f) == kind && window_->internalWinId() != 0 &&
+        event.window == window_->internalWinId())
+      on_event_(event);
     return false;
   }
 
  private:
-  std::function<void(const xcb_generic_event_t&)> on_event_;
+  QPointer<QWidget> window_;
+  std::function<void(const Event&)> on_event_;
 };
-
-// Whether event is of kind; the top bit marks an event that another client
-// sent.
-bool is_kind(const xcb_generic_event_t& event, std::uint8_t kind) {
-  return (event.response_type & 0x7f) == kind;
-}
-
-bool is_window(const QPointer<QWidget>& window, xcb_window_t id) {
-  return !window.isNull() && window->internalWinId() != 0 && window->internalWinId() == id;
-}
 
 struct FreeReply {
   void operator()(void* reply) const { std::free(reply); }
@@ -165,9 +159,9 @@ DBusPendingCall* call(DBusConnection* connection, const char* destination, const
   // Qt does not start a service that nothing owns either, and only asks a
   // launcher that runs.
   dbus_message_set_auto_start(message, false);
+  // Left null where the call cannot be sent, which counts as answered.
   DBusPendingCall* pending = nullptr;
-  if (!dbus_connection_send_with_reply(connection, message, &pending, DBUS_TIMEOUT_INFINITE))
-    pending = nullptr;
+  dbus_connection_send_with_reply(connection, message, &pending, DBUS_TIMEOUT_INFINITE);
   dbus_message_unref(message);
   return pending;
 }
@@ -244,12 +238,8 @@ std::string display_lost_line(const Session& session) {
 
 std::unique_ptr<QAbstractNativeEventFilter> close_when_destroyed_by_others(QWidget& window) {
   if (x_connection() == nullptr) return nullptr;
-  return std::make_unique<XEventWatch>(
-      [window = QPointer<QWidget>(&window)](const xcb_generic_event_t& event) {
-        if (is_kind(event, XCB_DESTROY_NOTIFY) &&
-            is_window(window, reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window))
-          window->close();
-      });
+  return std::make_unique<XWindowWatch<xcb_destroy_notify_event_t, XCB_DESTROY_NOTIFY>>(
+      window, [&window](const xcb_destroy_notify_event_t&) { window.close(); });
 }
 
 // ICCCM's WM_STATE is 3 for a window kept as an icon; EWMH's _NET_WM_DESKTOP
@@ -272,13 +262,10 @@ std::unique_ptr<QAbstractNativeEventFilter> notice_taken_out_of_sight(QWidget& w
     const std::optional<std::uint32_t> shown = cardinal_property(connection, root, current_desktop);
     return shown && *shown != *workspace;
   };
-  return std::make_unique<XEventWatch>(
-      [=, window = QPointer<QWidget>(&window),
-       taken = std::move(taken)](const xcb_generic_event_t& event) mutable {
-        if (!taken || !is_kind(event, XCB_PROPERTY_NOTIFY)) return;
-        const auto& changed = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-        if (is_window(window, changed.window) &&
-            (changed.atom == wm_state || changed.atom == desktop) && out_of_sight(changed.window))
+  return std::make_unique<XWindowWatch<xcb_property_notify_event_t, XCB_PROPERTY_NOTIFY>>(
+      window, [=, taken = std::move(taken)](const xcb_property_notify_event_t& changed) mutable {
+        if (taken && (changed.atom == wm_state || changed.atom == desktop) &&
+            out_of_sight(changed.window))
           std::exchange(taken, nullptr)();
       });
 }
@@ -295,7 +282,7 @@ std::string settled_session_bus_address(std::string_view address,
     return no_bus_address;
   char* escaped = dbus_address_escape_value(path.c_str());
   if (escaped == nullptr) throw std::bad_alloc();
-  const std::string settled = std::string("unix:path=") + escaped;
+  std::string settled = std::string("unix:path=") + escaped;
   dbus_free(escaped);
   return settled;
 }

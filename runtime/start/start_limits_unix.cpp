@@ -151,8 +151,6 @@ std::optional<std::string> start_limits_problem(Language language) {
 
 void bound_thread_stacks() {
 #ifdef __GLIBC__
-  // The stack that threads get where the limit would give them more: glibc's
-  // and most systems' default, far more than any thread of the program uses.
   constexpr std::size_t thread_stack_bytes = 8 * 1024 * 1024;
   pthread_attr_t attributes;
   if (pthread_getattr_default_np(&attributes) != 0) return;
