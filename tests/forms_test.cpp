@@ -23,7 +23,7 @@
 #include "runtime/forms/qt/colour.h"
 #include "runtime/forms/qt/event_loop.h"
 #include "runtime/forms/qt/form.h"
-#include "runtime/start/screen_limits.h"
+#include "runtime/start/start_limits.h"
 #include "tests/qt_test_support.h"
 #include "tests/test_support.h"
 

@@ -6,7 +6,7 @@
 # than its screen opens (window_scales_test.sh). Each such start must be
 # refused at once with one line that names the setting, and exit 1; a font
 # that is merely too small, in a window that fits, is raised to the smallest
-# readable size instead (screen_limits.h states it) and the window opens.
+# readable size instead (start_limits.h states it) and the window opens.
 # The window's size is physical, from the screen's logical dots per inch, so
 # that QT_FONT_DPI=10 makes the window as small as its font.
 # A run counts as hung after 30 s (the program itself gives up on a display

@@ -48,7 +48,7 @@ struct ProjectDescription {
 // server does not answer within ten seconds, Qt's platform cannot show a
 // window or shows it to nobody, no font can draw the window's texts, or the
 // window at the scale in force would be larger than its screen or its texts
-// smaller than screen_limits.h reads, or is not exposed and painted within
+// smaller than start_limits.h reads, or is not exposed and painted within
 // ten seconds of being shown, the program says so in one
 // line on the standard error stream and the exit code is error_exit_code; the
 // same holds when the connection to the display breaks later, when a

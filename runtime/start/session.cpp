@@ -7,8 +7,8 @@
 
 #include "runtime/forms/exit_codes.h"
 #include "runtime/forms/qt/qt_text.h"
+#include "runtime/start/desktop.h"
 #include "runtime/start/qt_facts.h"
-#include "runtime/start/session_bus.h"
 
 namespace runtime::start {
 namespace {

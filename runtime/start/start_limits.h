@@ -5,28 +5,42 @@
 
 #include "runtime/start/lines.h"
 
+// What the start needs of the system and of the screen, stated once.
 namespace runtime::start {
 
-// The process's resource limits against what the program's start needs.
-// Qt and the libraries under it do not survive a limit reached half way:
-// GLib ends the process on a trap when it cannot make a pipe, Qt's font
-// database lets std::bad_alloc out of code that cannot unwind, and
-// fontconfig, unable to map its cache or to load a font, writes the folder
-// down as holding no fonts, in a cache every program on the machine reads.
-// So the limits are checked before Qt starts, with nothing of Qt's touched.
-//
-// Where a limit is too low, the reason as one line in language, naming the
-// limit and the value the program needs; nothing when every limit leaves enough. A stack
-// limit too small for the main thread refuses the start, but one of more
-// than a thread needs does not: the threads of the process are given the
-// usual size instead (see bound_thread_stacks).
+// Why the process's resource limits leave too little for the start, as one
+// line naming the limit and the value the program needs, or nothing. Qt and
+// the libraries under it do not survive a limit reached half way: GLib ends
+// the process on a trap when it cannot make a pipe, Qt's font database lets
+// std::bad_alloc out of code that cannot unwind, and fontconfig, unable to
+// map its cache or load a font, writes the folder down as holding no fonts,
+// in a cache every program on the machine reads. So this runs before Qt, and
+// touches nothing of Qt's.
 std::optional<std::string> start_limits_problem(Language language);
 
-// A stack limit sets the size of every thread's stack as well as of the main
+// A stack limit sets the size of every thread's stack as well as the main
 // thread's: under `ulimit -s 1000000000` each thread would reserve a
-// terabyte, and none can start. This gives the threads started from now on
-// a stack of eight megabytes at the most, the size most systems give by
-// default, whatever the limit.
+// terabyte, and none could start. This gives the threads started from now on
+// eight megabytes at the most, most systems' default, so that a large limit
+// refuses nothing.
 void bound_thread_stacks();
+
+// What the program takes for a window that a user can see and read: the
+// caption fit keeps to it, and run_program refuses a start that falls short.
+// A window larger than its screen is not refused: the window manager places
+// it, as it does any program's, and the user can move it.
+//
+// The largest side of a window, in the screen's own pixels: X gives sizes in
+// 16 bits, signed, and Qt 6.4 and 6.8 on X clamp every window to 32767 pixels
+// a side, which would cut a larger one short of its controls.
+inline constexpr int largest_window_side = 32767;
+
+// The smallest caption, in the screen's own pixels, that a user can read: at
+// 6 pixels a lower-case letter of DejaVu Sans, the font Debian falls back on,
+// is 4 or 5 pixels high, with a pixel row for each stroke of "е" or "ш" and
+// one between them; at 5 the strokes of "ш", "м" and "е" run together. A
+// smaller font is raised to it; a caption that would not fit its control even
+// at this size makes the window unreadable.
+inline constexpr int smallest_readable_pixel_size = 6;
 
 }  // namespace runtime::start

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "runtime/forms/exit_codes.h"
-#include "runtime/start/display.h"
+#include "runtime/start/desktop.h"
 #include "runtime/start/lines.h"
 #include "runtime/start/streams.h"
 

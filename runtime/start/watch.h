@@ -25,7 +25,7 @@ namespace runtime::start {
 // However long its work takes (a cold font scan, a machine short of
 // processors, the sanitizers' slow unwinding), the start stalls only where
 // no thread gets further (ThreadsLook) for stall_limit. The line then names
-// the party that the threads wait on (stalled_line in display.h), and the
+// the party that the threads wait on (stalled_line in desktop.h), and the
 // process ends at once, as nothing can unwind Qt from inside a wait. No tick
 // counts for more than longest_tick, so that a process stopped by SIGSTOP, a
 // debugger or a suspended machine never takes its stop for a stall.

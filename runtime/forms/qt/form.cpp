@@ -14,7 +14,7 @@
 #include "runtime/core/error.h"
 #include "runtime/forms/qt/colour.h"
 #include "runtime/forms/qt/qt_text.h"
-#include "runtime/start/screen_limits.h"
+#include "runtime/start/start_limits.h"
 
 namespace runtime::forms::qt {
 namespace {

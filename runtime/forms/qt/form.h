@@ -23,7 +23,7 @@ namespace runtime::forms::qt {
 // Every caption shares one font: the application's, at the largest pixel size
 // (no larger than the application's) at which each caption fits inside its
 // control without a word running past an edge, and never below the smallest
-// readable size of screen_limits.h in the screen's pixels, to which a smaller
+// readable size of start_limits.h in the screen's pixels, to which a smaller
 // application font is raised.
 //
 // Screen readers meet the window as an application's main window, a frame,

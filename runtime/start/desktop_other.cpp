@@ -1,11 +1,14 @@
 #include <QAbstractNativeEventFilter>
 
-#include "runtime/start/display.h"
+#include "runtime/start/desktop.h"
 #include "runtime/start/lines.h"
+#include "runtime/start/start_limits.h"
 
 // Where Qt's platform is neither X11 nor Wayland, it finds its display by
-// itself; the run's watch still bounds the wait and words a failure, in
-// lines that name no display.
+// itself, and its session bus, if any, is its own affair; the run's watch
+// still bounds the wait and words a failure, in lines that name no display.
+// Where the system has no resource limits of the Unix kind, Qt's platform
+// meets what the system has, and nothing is checked.
 namespace runtime::start {
 
 std::optional<std::string> display_missing(const Session&) {
@@ -35,6 +38,30 @@ std::unique_ptr<QAbstractNativeEventFilter> close_when_destroyed_by_others(QWidg
 std::unique_ptr<QAbstractNativeEventFilter> notice_taken_out_of_sight(QWidget&,
                                                                       std::function<void()>) {
   return nullptr;
+}
+
+std::string settled_session_bus_address(std::string_view address, std::string_view) {
+  return std::string(address);
+}
+
+void settle_session_bus_address(const std::string&) {
+}
+
+SessionBus ask_session_bus(const std::string&, std::chrono::milliseconds) {
+  return SessionBus::answers;
+}
+
+void without_session_bus() {
+}
+
+FontPreload::FontPreload(const Session&) {
+}
+
+std::optional<std::string> start_limits_problem(Language) {
+  return std::nullopt;
+}
+
+void bound_thread_stacks() {
 }
 
 }  // namespace runtime::start
