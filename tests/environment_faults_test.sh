@@ -153,6 +153,31 @@ silent_compositor() {
 }
 beside_the_rest silent-compositor silent_compositor
 
+# heading_contrast NAME: the contrast ratio, as the accessibility guidelines
+# define it, of the heading's text to its background in the picture NAME.rgb:
+# that of its corner clear of the caption to the pixel most unlike it. A
+# heading that shows no text has 1.
+heading_contrast() {
+  od -An -v -tu1 -w3 "$work/$1.rgb" | awk '
+    function linear(c) { c /= 255; return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ^ 2.4 }
+    function luminance(p) { split(p, c, " "); return 0.2126 * linear(c[1]) + 0.7152 * linear(c[2]) + 0.0722 * linear(c[3]) }
+    { x = (NR - 1) % 312; y = int((NR - 1) / 312) }
+    x >= 8 && x <= 88 && y >= 40 && y <= 80 { pixel[x, y] = $1 " " $2 " " $3 }
+    END {
+      background = pixel[88, 80]
+      split(background, b, " ")
+      farthest = -1
+      for (key in pixel) {
+        split(pixel[key], c, " ")
+        distance = (c[1] - b[1]) ^ 2 + (c[2] - b[2]) ^ 2 + (c[3] - b[3]) ^ 2
+        if (distance > farthest) { farthest = distance; text = pixel[key] }
+      }
+      first = luminance(background); second = luminance(text)
+      if (first < second) { swap = first; first = second; second = swap }
+      printf "%.2f\n", (first + 0.05) / (second + 0.05)
+    }'
+}
+
 # window_after_start NAME VARIABLE=VALUE...: starts the program with the given
 # variables, waits for its window and saves a picture of it as NAME.rgb,
 # with the program's standard error stream as NAME.err.
@@ -194,31 +219,6 @@ if [ -s "$work/system.rgb" ] &&
   fi
 fi
 close_window
-
-# heading_contrast NAME: the contrast ratio, as the accessibility guidelines
-# define it, of the heading's text to its background in the picture NAME.rgb:
-# that of its corner clear of the caption to the pixel most unlike it. A
-# heading that shows no text has 1.
-heading_contrast() {
-  od -An -v -tu1 -w3 "$work/$1.rgb" | awk '
-    function linear(c) { c /= 255; return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ^ 2.4 }
-    function luminance(p) { split(p, c, " "); return 0.2126 * linear(c[1]) + 0.7152 * linear(c[2]) + 0.0722 * linear(c[3]) }
-    { x = (NR - 1) % 312; y = int((NR - 1) / 312) }
-    x >= 8 && x <= 88 && y >= 40 && y <= 80 { pixel[x, y] = $1 " " $2 " " $3 }
-    END {
-      background = pixel[88, 80]
-      split(background, b, " ")
-      farthest = -1
-      for (key in pixel) {
-        split(pixel[key], c, " ")
-        distance = (c[1] - b[1]) ^ 2 + (c[2] - b[2]) ^ 2 + (c[3] - b[3]) ^ 2
-        if (distance > farthest) { farthest = distance; text = pixel[key] }
-      }
-      first = luminance(background); second = luminance(text)
-      if (first < second) { swap = first; first = second; second = swap }
-      printf "%.2f\n", (first + 0.05) / (second + 0.05)
-    }'
-}
 
 # expect_readable_heading NAME DESCRIPTION: the heading in NAME.rgb reads at
 # the 4.5 that body text needs.
