@@ -49,7 +49,7 @@ add_project_test(hidpi_form_test
   SOURCES hidpi_form_test.cpp
   LIBRARIES window qt_test_main
   ARGUMENTS --scale-factor=2 PREFIX hidpi.)
-if(qt_test_precompiled_headers)
+if(precompiled_headers)
   set_target_properties(hidpi_form_test PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM qt_test_main)
 endif()
 
