@@ -49,6 +49,9 @@ add_project_test(hidpi_form_test
   SOURCES hidpi_form_test.cpp
   LIBRARIES window qt_test_main
   ARGUMENTS --scale-factor=2 PREFIX hidpi.)
+if(precompiled_headers)
+  set_target_properties(hidpi_form_test PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM qt_test_main)
+endif()
 
 add_project_test(hidpi_window SCRIPT hidpi_window_test.sh
   ARGUMENTS $<TARGET_FILE:series-sum> ${desktop_entry} $<TARGET_FILE:save_window_icons> TIMEOUT 180)
