@@ -23,20 +23,12 @@ std::string stalled_line(const Session& session, const std::vector<Wait>&, bool 
   return line_in(session.language, window_shown ? lines::window_not_shown : lines::display_silent);
 }
 
-bool tells_display_lost(const QString&) {
-  return false;
+// Qt's words for a lost display are its xcb and Wayland platforms'.
+std::optional<std::string> display_lost_line(const Session&, const QString&) {
+  return std::nullopt;
 }
 
-std::string display_lost_line(const Session& session) {
-  return line_in(session.language, lines::display_lost);
-}
-
-std::unique_ptr<QAbstractNativeEventFilter> close_when_destroyed_by_others(QWidget&) {
-  return nullptr;
-}
-
-std::unique_ptr<QAbstractNativeEventFilter> notice_taken_out_of_sight(QWidget&,
-                                                                      std::function<void()>) {
+std::unique_ptr<QAbstractNativeEventFilter> watch_window_on_x(QWidget&, std::function<void()>) {
   return nullptr;
 }
 
@@ -44,24 +36,16 @@ std::string settled_session_bus_address(std::string_view address, std::string_vi
   return std::string(address);
 }
 
-void settle_session_bus_address(const std::string&) {
-}
-
-SessionBus ask_session_bus(const std::string&, std::chrono::milliseconds) {
+SessionBus settle_session_bus(const std::string&, std::chrono::milliseconds) {
   return SessionBus::answers;
 }
 
-void without_session_bus() {
+std::jthread preload_fonts(const Session&) {
+  return {};
 }
 
-FontPreload::FontPreload(const Session&) {
-}
-
-std::optional<std::string> start_limits_problem(Language) {
+std::optional<std::string> meet_start_limits(Language) {
   return std::nullopt;
-}
-
-void bound_thread_stacks() {
 }
 
 }  // namespace runtime::start

@@ -100,35 +100,6 @@ std::string socket_silent_line(const Session& session, const Wait& wait) {
   return line_in(session.language, lines::socket_silent, {peer});
 }
 
-xcb_connection_t* x_connection() {
-  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 == nullptr ? nullptr : x11->connection();
-}
-
-// Calls on_event with each X event of kind on window, for as long as it
-// lives. The top bit of an event's kind marks one that another client sent.
-template <typename Event, std::uint8_t kind>
-class XWindowWatch : public QAbstractNativeEventFilter {
- public:
-  XWindowWatch(QWidget& window, std::function<void(const Event&)> on_event)
-      : window_(&window), on_event_(std::move(on_event)) {
-    QCoreApplication::instance()->installNativeEventFilter(this);
-  }
-
-  bool nativeEventFilter(const QByteArray& event_type, void* message, qintptr*) override {
-    if (event_type != "xcb_generic_event_t" || window_.isNull()) return false;
-    const auto& event = *static_cast<const Event*>(message);
-    if ((event.response_type & 0x7f) == kind && window_->internalWinId() != 0 &&
-        event.window == window_->internalWinId())
-      on_event_(event);
-    return false;
-  }
-
- private:
-  QPointer<QWidget> window_;
-  std::function<void(const Event&)> on_event_;
-};
-
 struct FreeReply {
   void operator()(void* reply) const { std::free(reply); }
 };
@@ -152,6 +123,58 @@ xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
   return reply == nullptr ? xcb_atom_t{XCB_ATOM_NONE} : reply->atom;
 }
 
+// ICCCM's WM_STATE is 3 for a window kept as an icon; EWMH's _NET_WM_DESKTOP
+// gives the window's workspace, 0xFFFFFFFF for every one, and the root
+// window's _NET_CURRENT_DESKTOP the one shown. The top bit of an event's kind
+// marks one that another client sent.
+class XWindowWatch : public QAbstractNativeEventFilter {
+ public:
+  XWindowWatch(QWidget& window, xcb_connection_t* connection, std::function<void()> taken)
+      : window_(&window),
+        connection_(connection),
+        taken_(std::move(taken)),
+        wm_state_(atom(connection, "WM_STATE")),
+        desktop_(atom(connection, "_NET_WM_DESKTOP")),
+        current_desktop_(atom(connection, "_NET_CURRENT_DESKTOP")) {
+    QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+
+  bool nativeEventFilter(const QByteArray& event_type, void* message, qintptr*) override {
+    if (event_type != "xcb_generic_event_t" || window_.isNull() || window_->internalWinId() == 0)
+      return false;
+    const auto id = static_cast<xcb_window_t>(window_->internalWinId());
+    const auto kind = static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f;
+    if (kind == XCB_DESTROY_NOTIFY &&
+        static_cast<const xcb_destroy_notify_event_t*>(message)->window == id) {
+      window_->close();
+    } else if (kind == XCB_PROPERTY_NOTIFY && taken_) {
+      const auto& changed = *static_cast<const xcb_property_notify_event_t*>(message);
+      if (changed.window == id && (changed.atom == wm_state_ || changed.atom == desktop_) &&
+          out_of_sight(id))
+        std::exchange(taken_, nullptr)();
+    }
+    return false;
+  }
+
+ private:
+  bool out_of_sight(xcb_window_t id) const {
+    constexpr std::uint32_t iconic = 3;
+    constexpr std::uint32_t every_workspace = 0xFFFFFFFF;
+    if (cardinal_property(connection_, id, wm_state_) == iconic) return true;
+    const std::optional<std::uint32_t> workspace = cardinal_property(connection_, id, desktop_);
+    if (!workspace || *workspace == every_workspace) return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    const std::optional<std::uint32_t> shown =
+        cardinal_property(connection_, root, current_desktop_);
+    return shown && *shown != *workspace;
+  }
+
+  QPointer<QWidget> window_;
+  xcb_connection_t* connection_;
+  std::function<void()> taken_;
+  xcb_atom_t wm_state_, desktop_, current_desktop_;
+};
+
 DBusPendingCall* call(DBusConnection* connection, const char* destination, const char* path,
                       const char* interface, const char* member) {
   DBusMessage* message = dbus_message_new_method_call(destination, path, interface, member);
@@ -168,6 +191,47 @@ DBusPendingCall* call(DBusConnection* connection, const char* destination, const
 
 bool completed(DBusPendingCall* pending) {
   return pending == nullptr || dbus_pending_call_get_completed(pending);
+}
+
+SessionBus ask_session_bus(const std::string& address, std::chrono::milliseconds limit) {
+  using namespace std::chrono_literals;
+  DBusConnection* connection = dbus_connection_open_private(address.c_str(), nullptr);
+  if (connection == nullptr) return SessionBus::answers;
+  dbus_connection_set_exit_on_disconnect(connection, false);
+  // Qt says hello to the bus, and then asks the screen readers' bus launcher,
+  // through the session bus, whether a screen reader listens, waiting 25
+  // seconds for each answer. The launcher answers the question of its bus's
+  // address as it answers those; where no launcher runs, the bus answers in
+  // its place. A bus that closes the connection, as one that turns the
+  // program away does, has answered both.
+  DBusPendingCall* hello =
+      call(connection, DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
+  DBusPendingCall* reader_bus =
+      call(connection, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
+  // Steps of 100 ms, each counted as 250 ms at the most.
+  std::chrono::steady_clock::duration waited{};
+  auto last = std::chrono::steady_clock::now();
+  while (waited < limit && !completed(reader_bus) &&
+         dbus_connection_read_write_dispatch(connection, 100)) {
+    const auto now = std::chrono::steady_clock::now();
+    waited += std::min<std::chrono::steady_clock::duration>(now - last, 250ms);
+    last = now;
+  }
+  const bool connected = dbus_connection_get_is_connected(connection);
+  SessionBus answer = SessionBus::answers;
+  if (connected && !completed(hello)) {
+    answer = SessionBus::silent;
+  } else if (connected && !completed(reader_bus)) {
+    answer = SessionBus::screen_readers_silent;
+  }
+  for (DBusPendingCall* pending : {hello, reader_bus}) {
+    if (pending == nullptr) continue;
+    dbus_pending_call_cancel(pending);
+    dbus_pending_call_unref(pending);
+  }
+  dbus_connection_close(connection);
+  dbus_connection_unref(connection);
+  return answer;
 }
 
 }  // namespace
@@ -222,52 +286,23 @@ std::string stalled_line(const Session& session, const std::vector<Wait>& waits,
 
 // Reading Qt's own English words (qt_facts.h) is what tells a lost display
 // from anything else Qt says; a Qt that words it otherwise ends the run with
-// its own line, which the environment faults test finds.
-bool tells_display_lost(const QString& message) {
+// its own line, which the environment faults test finds. Qt has chosen its
+// platform by now.
+std::optional<std::string> display_lost_line(const Session& session, const QString& message) {
   const QByteArray text = message.toUtf8();
-  return text.startsWith(qt_facts::x11_connection_broke) ||
-         text.startsWith(qt_facts::wayland_connection_broke);
-}
-
-// Qt has chosen its platform by now.
-std::string display_lost_line(const Session& session) {
+  if (!text.startsWith(qt_facts::x11_connection_broke) &&
+      !text.startsWith(qt_facts::wayland_connection_broke))
+    return std::nullopt;
   if (is_wayland(QGuiApplication::platformName().toStdString()))
     return line_in(session.language, lines::wayland_lost, {wayland_display(session)});
   return line_in(session.language, lines::x_lost, {session.x_display});
 }
 
-std::unique_ptr<QAbstractNativeEventFilter> close_when_destroyed_by_others(QWidget& window) {
-  if (x_connection() == nullptr) return nullptr;
-  return std::make_unique<XWindowWatch<xcb_destroy_notify_event_t, XCB_DESTROY_NOTIFY>>(
-      window, [&window](const xcb_destroy_notify_event_t&) { window.close(); });
-}
-
-// ICCCM's WM_STATE is 3 for a window kept as an icon; EWMH's _NET_WM_DESKTOP
-// gives the window's workspace, 0xFFFFFFFF for every one, and the root
-// window's _NET_CURRENT_DESKTOP the one shown.
-std::unique_ptr<QAbstractNativeEventFilter> notice_taken_out_of_sight(QWidget& window,
-                                                                      std::function<void()> taken) {
-  xcb_connection_t* connection = x_connection();
-  if (connection == nullptr) return nullptr;
-  const xcb_atom_t wm_state = atom(connection, "WM_STATE");
-  const xcb_atom_t desktop = atom(connection, "_NET_WM_DESKTOP");
-  const xcb_atom_t current_desktop = atom(connection, "_NET_CURRENT_DESKTOP");
-  const auto out_of_sight = [=](xcb_window_t id) {
-    constexpr std::uint32_t iconic = 3;
-    constexpr std::uint32_t every_workspace = 0xFFFFFFFF;
-    if (cardinal_property(connection, id, wm_state) == iconic) return true;
-    const std::optional<std::uint32_t> workspace = cardinal_property(connection, id, desktop);
-    if (!workspace || *workspace == every_workspace) return false;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const std::optional<std::uint32_t> shown = cardinal_property(connection, root, current_desktop);
-    return shown && *shown != *workspace;
-  };
-  return std::make_unique<XWindowWatch<xcb_property_notify_event_t, XCB_PROPERTY_NOTIFY>>(
-      window, [=, taken = std::move(taken)](const xcb_property_notify_event_t& changed) mutable {
-        if (taken && (changed.atom == wm_state || changed.atom == desktop) &&
-            out_of_sight(changed.window))
-          std::exchange(taken, nullptr)();
-      });
+std::unique_ptr<QAbstractNativeEventFilter> watch_window_on_x(QWidget& window,
+                                                              std::function<void()> taken) {
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr) return nullptr;
+  return std::make_unique<XWindowWatch>(window, x11->connection(), std::move(taken));
 }
 
 std::string settled_session_bus_address(std::string_view address,
@@ -287,67 +322,25 @@ std::string settled_session_bus_address(std::string_view address,
   return settled;
 }
 
-void settle_session_bus_address(const std::string& settled) {
-  setenv("DBUS_SESSION_BUS_ADDRESS", settled.c_str(), 1);
-}
-
-void without_session_bus() {
-  setenv("DBUS_SESSION_BUS_ADDRESS", no_bus_address, 1);
-}
-
-SessionBus ask_session_bus(const std::string& address, std::chrono::milliseconds limit) {
-  using namespace std::chrono_literals;
-  if (address.empty() || address == no_bus_address) return SessionBus::answers;
-  DBusConnection* connection = dbus_connection_open_private(address.c_str(), nullptr);
-  if (connection == nullptr) return SessionBus::answers;
-  dbus_connection_set_exit_on_disconnect(connection, false);
-  // Qt says hello to the bus, and then asks the screen readers' bus launcher,
-  // through the session bus, whether a screen reader listens, waiting 25
-  // seconds for each answer. The launcher answers the question of its bus's
-  // address as it answers those; where no launcher runs, the bus answers in
-  // its place. A bus that closes the connection, as one that turns the
-  // program away does, has answered both.
-  DBusPendingCall* hello =
-      call(connection, DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
-  DBusPendingCall* reader_bus =
-      call(connection, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
-  // Steps of 100 ms, each counted as 250 ms at the most.
-  std::chrono::steady_clock::duration waited{};
-  auto last = std::chrono::steady_clock::now();
-  while (waited < limit && !completed(reader_bus) &&
-         dbus_connection_read_write_dispatch(connection, 100)) {
-    const auto now = std::chrono::steady_clock::now();
-    waited += std::min<std::chrono::steady_clock::duration>(now - last, 250ms);
-    last = now;
-  }
-  const bool connected = dbus_connection_get_is_connected(connection);
-  SessionBus answer = SessionBus::answers;
-  if (connected && !completed(hello)) {
-    answer = SessionBus::silent;
-  } else if (connected && !completed(reader_bus)) {
-    answer = SessionBus::screen_readers_silent;
-  }
-  for (DBusPendingCall* pending : {hello, reader_bus}) {
-    if (pending == nullptr) continue;
-    dbus_pending_call_cancel(pending);
-    dbus_pending_call_unref(pending);
-  }
-  dbus_connection_close(connection);
-  dbus_connection_unref(connection);
+SessionBus settle_session_bus(const std::string& address, std::chrono::milliseconds limit) {
+  const SessionBus answer = ask_session_bus(address, limit);
+  setenv("DBUS_SESSION_BUS_ADDRESS",
+         answer == SessionBus::answers ? address.c_str() : no_bus_address, 1);
   return answer;
 }
 
-FontPreload::FontPreload(const Session& session) {
+std::jthread preload_fonts(const Session& session) {
   // Else Qt chooses the session's platform, X's or Wayland's.
   if (!session.platforms_named.empty() && session.platforms_named.front() != "xcb" &&
       !is_wayland(session.platforms_named.front()))
-    return;
-  if (session.announced) return;
+    return {};
+  if (session.announced) return {};
   std::setlocale(LC_ALL, "");
   try {
-    thread_ = std::thread([] { FcInit(); });
+    return std::jthread([] { FcInit(); });
   } catch (const std::system_error&) {
     // Qt loads the configuration itself, at its first use.
+    return {};
   }
 }
 

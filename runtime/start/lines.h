@@ -141,8 +141,6 @@ inline constexpr Line x_lost{"связь с X-дисплеем {1} прерва�
                              "the connection to X display {1} broke"};
 inline constexpr Line wayland_lost{"связь с Wayland-дисплеем {1} прервана",
                                    "the connection to Wayland display {1} broke"};
-inline constexpr Line display_lost{"связь с дисплеем прервана",
-                                   "the connection to the display broke"};
 inline constexpr Line shut_down_hung{"завершение зависло, программа закрыта принудительно",
                                      "shutting down hung; the program was ended"};
 

@@ -32,8 +32,11 @@ bool asks_fatal(const char* name) {
   return is_number ? count > 0 : !value.isEmpty();
 }
 
-void read_command_line(Session& session, int argc, const char* const* argv, std::string_view name,
-                       std::string_view version, std::string_view summary) {
+}  // namespace
+
+Session read_session(int argc, const char* const* argv, std::string_view name,
+                     std::string_view version, std::string_view summary) {
+  Session session;
   QCommandLineParser parser;
   // -style is Qt's option "style", not -s -t -y -l -e.
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -80,14 +83,6 @@ void read_command_line(Session& session, int argc, const char* const* argv, std:
     session.answer = std::string(name) + " " + std::string(version) + "\n";
   session.platform = parser.value(QStringLiteral("platform")).toStdString();
   session.x_display = parser.value(QStringLiteral("display")).toStdString();
-}
-
-}  // namespace
-
-Session read_session(int argc, const char* const* argv, std::string_view name,
-                     std::string_view version, std::string_view summary) {
-  Session session;
-  read_command_line(session, argc, argv, name, version, summary);
 
   // The messages locale as the C library picks it: LC_ALL, else LC_MESSAGES,
   // else LANG, an empty value passed over. LANGUAGE is passed over: gettext

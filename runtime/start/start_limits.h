@@ -16,19 +16,16 @@ namespace runtime::start {
 // map its cache or load a font, writes the folder down as holding no fonts,
 // in a cache every program on the machine reads. So this runs before Qt, and
 // touches nothing of Qt's.
-std::optional<std::string> start_limits_problem(Language language);
-
+//
 // A stack limit sets the size of every thread's stack as well as the main
 // thread's: under `ulimit -s 1000000000` each thread would reserve a
-// terabyte, and none could start. This gives the threads started from now on
-// eight megabytes at the most, most systems' default, so that a large limit
-// refuses nothing.
-void bound_thread_stacks();
+// terabyte, and none could start. So this first gives the threads started
+// from then on eight megabytes at the most, most systems' default, and a
+// large limit refuses nothing.
+std::optional<std::string> meet_start_limits(Language language);
 
 // What the program takes for a window that a user can see and read: the
 // caption fit keeps to it, and run_program refuses a start that falls short.
-// A window larger than its screen is not refused: the window manager places
-// it, as it does any program's, and the user can move it.
 //
 // The largest side of a window, in the screen's own pixels: X gives sizes in
 // 16 bits, signed, and Qt 6.4 and 6.8 on X clamp every window to 32767 pixels
@@ -39,8 +36,7 @@ inline constexpr int largest_window_side = 32767;
 // 6 pixels a lower-case letter of DejaVu Sans, the font Debian falls back on,
 // is 4 or 5 pixels high, with a pixel row for each stroke of "е" or "ш" and
 // one between them; at 5 the strokes of "ш", "м" and "е" run together. A
-// smaller font is raised to it; a caption that would not fit its control even
-// at this size makes the window unreadable.
+// smaller font is raised to it.
 inline constexpr int smallest_readable_pixel_size = 6;
 
 }  // namespace runtime::start

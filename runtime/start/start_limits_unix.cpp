@@ -138,7 +138,18 @@ constexpr Need needs[] = {
 
 }  // namespace
 
-std::optional<std::string> start_limits_problem(Language language) {
+std::optional<std::string> meet_start_limits(Language language) {
+#ifdef __GLIBC__
+  constexpr std::size_t thread_stack_bytes = 8 * 1024 * 1024;
+  pthread_attr_t attributes;
+  if (pthread_getattr_default_np(&attributes) == 0) {
+    std::size_t size = 0;
+    if (pthread_attr_getstacksize(&attributes, &size) == 0 && size > thread_stack_bytes &&
+        pthread_attr_setstacksize(&attributes, thread_stack_bytes) == 0)
+      pthread_setattr_default_np(&attributes);
+    pthread_attr_destroy(&attributes);
+  }
+#endif
   for (const Need& need : needs) {
     rlimit limit{};
     if (getrlimit(need.resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) continue;
@@ -147,19 +158,6 @@ std::optional<std::string> start_limits_problem(Language language) {
       return line_in(language, need.line, {std::to_string(least)});
   }
   return std::nullopt;
-}
-
-void bound_thread_stacks() {
-#ifdef __GLIBC__
-  constexpr std::size_t thread_stack_bytes = 8 * 1024 * 1024;
-  pthread_attr_t attributes;
-  if (pthread_getattr_default_np(&attributes) != 0) return;
-  std::size_t size = 0;
-  if (pthread_attr_getstacksize(&attributes, &size) == 0 && size > thread_stack_bytes &&
-      pthread_attr_setstacksize(&attributes, thread_stack_bytes) == 0)
-    pthread_setattr_default_np(&attributes);
-  pthread_attr_destroy(&attributes);
-#endif
 }
 
 }  // namespace runtime::start

@@ -100,8 +100,8 @@ void RunWatch::handle_message(QtMsgType type, const QMessageLogContext& context,
       return;
     }
     pass_on_held_standard_error();
-  } else if (tells_display_lost(text)) {
-    watch.end_with(display_lost_line(watch.session_));
+  } else if (const std::optional<std::string> lost = display_lost_line(watch.session_, text)) {
+    watch.end_with(*lost);
   }
   const QtMessageHandler qt_handler = watch.qt_handler_;
   lock.unlock();

@@ -219,10 +219,7 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
   std::optional<std::string> refusal = start::display_missing(session);
   if (!refusal && !session.platforms_named.empty())
     refusal = unseen_platform_problem(session.platforms_named.front(), session.language);
-  if (!refusal) {
-    start::bound_thread_stacks();
-    refusal = start::start_limits_problem(session.language);
-  }
+  if (!refusal) refusal = start::meet_start_limits(session.language);
   if (refusal) {
     start::write_program_line(project.name, *refusal);
     return error_exit_code;
@@ -233,18 +230,17 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
   // is set.
   if (!session.x_display.empty()) qputenv("DISPLAY", QByteArray::fromStdString(session.x_display));
   RunWatch watch(project.name, session, start::display_unreachable_line(session));
-  start::settle_session_bus_address(session.bus_address);
   // The bus is asked before Qt starts, which may ask it from any thread. It
   // serves screen readers only: the window opens without a silent one.
-  if (const SessionBus bus = start::ask_session_bus(session.bus_address, std::chrono::seconds(2));
+  if (const SessionBus bus =
+          start::settle_session_bus(session.bus_address, std::chrono::seconds(2));
       bus != SessionBus::answers) {
-    start::without_session_bus();
     start::write_program_line(
         project.name,
         line_in(session.language, bus == SessionBus::silent ? lines::bus_left_out
                                                             : lines::screen_readers_bus_left_out));
   }
-  start::FontPreload font_preload(session);
+  std::jthread font_preload = start::preload_fonts(session);
   // QApplication keeps argc and argv while it lives, and takes its options
   // out of them.
   std::optional<QApplication> application;
@@ -270,7 +266,7 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
   const EventDelivery events(reporter, qt::exit_event_loop);
   std::unique_ptr<qt::Form> startup;
   std::unique_ptr<FormCode> startup_code;
-  font_preload.wait();
+  if (font_preload.joinable()) font_preload.join();
   static_cast<void>(QFontDatabase::families());
   try {
     startup = std::make_unique<qt::Form>(project.startup_design, events);
@@ -289,11 +285,9 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
     // The start ends at the first frame, or once a window manager has taken
     // the window to keep it out of sight.
     const FirstFrame first_frame(*startup, watch, session.language);
-    const auto taken_watch =
-        start::notice_taken_out_of_sight(*startup, [&watch] { watch.finish(); });
+    const auto x_watch = start::watch_window_on_x(*startup, [&watch] { watch.finish(); });
     startup->show();
     watch.window_shown();
-    const auto destruction_watch = start::close_when_destroyed_by_others(*startup);
     exit_code = QApplication::exec();
   }
   // Qt closes its connections as the run unwinds, and would wait there on a
