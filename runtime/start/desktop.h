@@ -66,22 +66,19 @@ std::string settled_session_bus_address(std::string_view address,
 // not. It serves screen readers only, so neither it nor the screen readers'
 // bus launcher, which Qt asks through it, may keep the window from opening.
 // No bus, or one that refuses the connection, answers, as Qt gives up on it
-// at once. The limit is counted in steps, each as a little longer than it
-// should take at the most, so that a process stopped meanwhile does not take
-// the bus for a silent one.
+// at once.
 enum class SessionBus { answers, silent, screen_readers_silent };
 SessionBus settle_session_bus(const std::string& address, std::chrono::milliseconds limit);
 
 // Starts fontconfig's first initialisation, which parses the configuration
-// and maps the font caches, on a thread of its own while Qt loads its
-// platform and connects; Qt's first call to fontconfig, once the thread is
-// joined, finds it done, or stalls where it would have. It is started right
-// before Qt, once the program has done with the environment, and sets the
-// user's locale as Qt would a moment later, as fontconfig reads both. A start
-// that a desktop announces goes without it, as Qt and GTK take the
-// announcement out of the environment while they connect; so does one whose
-// thread cannot start, and one on a platform other than X's and Wayland's,
-// whose fonts may not come from fontconfig (Qt's minimal platform's do not).
+// and maps the font caches, on a thread of its own while Qt connects; Qt's
+// first call to fontconfig, once the thread is joined, finds it done. Called
+// once the program has done with the environment, which fontconfig reads;
+// it sets the user's locale, as Qt would a moment later. A start that a desktop
+// announces goes without it, as Qt and GTK take the announcement out of the
+// environment while they connect; so does one whose thread cannot start, and
+// one on a platform whose fonts may not come from fontconfig (Qt's minimal
+// platform's do not).
 std::jthread preload_fonts(const Session& session);
 
 }  // namespace runtime::start

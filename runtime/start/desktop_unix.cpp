@@ -50,17 +50,14 @@ std::string wayland_display(const Session& session) {
 // An X server listens on a Unix socket in /tmp/.X11-unix, abstract or not, or
 // on TCP port 6000 and the display numbers after it; a compositor on
 // WAYLAND_DISPLAY's, relative to XDG_RUNTIME_DIR unless the name is a path.
+// Nothing connects to X without a display name, which the program passes on
+// in DISPLAY.
 std::optional<std::string> display_silent_line(const Session& session, const Wait& wait) {
   std::string_view path = wait.address;
   if (path.starts_with('@')) path.remove_prefix(1);
-  constexpr std::string_view x_sockets = "/tmp/.X11-unix/X";
-  if ((wait.port >= 6000 && wait.port < 6100) || (wait.port == 0 && path.starts_with(x_sockets))) {
-    std::string display = session.x_display;
-    if (display.empty())
-      display.append(":").append(wait.port == 0 ? std::string(path.substr(x_sockets.size()))
-                                                : std::to_string(wait.port - 6000));
-    return line_in(session.language, lines::x_silent, {display});
-  }
+  if ((wait.port >= 6000 && wait.port < 6100) ||
+      (wait.port == 0 && path.starts_with("/tmp/.X11-unix/X")))
+    return line_in(session.language, lines::x_silent, {session.x_display});
   const std::string wayland = wayland_display(session);
   const bool on_wayland = wayland.front() == '/'
                               ? wait.address == wayland
@@ -208,7 +205,8 @@ SessionBus ask_session_bus(const std::string& address, std::chrono::milliseconds
       call(connection, DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
   DBusPendingCall* reader_bus =
       call(connection, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
-  // Steps of 100 ms, each counted as 250 ms at the most.
+  // Steps of 100 ms, each counted as 250 ms at the most, so that a process
+  // stopped meanwhile does not take the bus for a silent one.
   std::chrono::steady_clock::duration waited{};
   auto last = std::chrono::steady_clock::now();
   while (waited < limit && !completed(reader_bus) &&
@@ -330,11 +328,11 @@ SessionBus settle_session_bus(const std::string& address, std::chrono::milliseco
 }
 
 std::jthread preload_fonts(const Session& session) {
-  // Else Qt chooses the session's platform, X's or Wayland's.
-  if (!session.platforms_named.empty() && session.platforms_named.front() != "xcb" &&
-      !is_wayland(session.platforms_named.front()))
+  // Where no platform is named, Qt chooses X's or Wayland's.
+  if (session.announced ||
+      (!session.platforms_named.empty() && session.platforms_named.front() != "xcb" &&
+       !is_wayland(session.platforms_named.front())))
     return {};
-  if (session.announced) return {};
   std::setlocale(LC_ALL, "");
   try {
     return std::jthread([] { FcInit(); });

@@ -15,14 +15,13 @@ enum class Language { english, russian };
 
 // A line, as a template in each language, in which {1}, {2} and {3} stand for
 // values that line_in fills in; the compiler checks that the two templates
-// name the same values.
+// name the same values, as bits: {1} is bit 1.
 struct Line {
   consteval Line(std::string_view russian_text, std::string_view english_text)
       : russian(russian_text), english(english_text) {
     if (values_named(russian) != values_named(english)) throw "the templates name other values";
   }
 
-  // The values a template names, as bits: {1} is bit 1.
   static consteval unsigned values_named(std::string_view text) {
     unsigned named = 0;
     for (std::size_t at = text.find('{'); at != std::string_view::npos;

@@ -46,13 +46,11 @@ std::uint64_t free_descriptors(std::uint64_t wanted) {
 }
 
 // How many threads the process can still start, up to wanted: found by
-// starting them, all alive at once, as the limit on a user's processes
-// counts every process and thread of the user's on the machine (and none
-// of root's). They only wait, on the smallest stack that the sanitizers too
-// can start a thread on. Where the machine's count of every process and
-// thread, /proc/loadavg's fourth field ("running/total"), which the user's
-// cannot exceed, leaves wanted plainly free, no thread is started: that
-// saves a millisecond, a fortieth of the start.
+// starting them, all alive at once and waiting, as the limit on a user's
+// processes counts every process and thread of the user's on the machine
+// (and none of root's). Where the machine's count of them all, in
+// /proc/loadavg ("running/total"), leaves wanted plainly free, no thread is
+// started: that saves a millisecond, a fortieth of the start.
 std::uint64_t free_threads(std::uint64_t limit, std::uint64_t wanted) {
   unsigned long long total = 0;
   if (std::FILE* load = std::fopen("/proc/loadavg", "re")) {
@@ -62,6 +60,7 @@ std::uint64_t free_threads(std::uint64_t limit, std::uint64_t wanted) {
   }
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return 0;
+  // The smallest stack that the sanitizers too can start a thread on.
   pthread_attr_setstacksize(&attributes, 256 * 1024);
   std::mutex gate;
   gate.lock();
@@ -83,22 +82,19 @@ std::uint64_t free_threads(std::uint64_t limit, std::uint64_t wanted) {
 }
 
 // What the start needs of one limit, from exec to the painted window, beyond
-// what the process holds when it is checked. Each figure was measured on
-// Debian 12 (Qt 6.4) and 13 (Qt 6.8) under X, with and without a session
-// bus, with Qt's bridge to the screen readers' bus on, with Debian's GTK
-// platform theme, and with a private font cache built from nothing; on Debian
-// 12 in the AddressSanitizer build as well, whose some 20 TiB of shadow and
-// allocator space are in use by the time the limits are checked, so that the
-// same figures serve it. Each is about twice the most measured or more:
-// address space and descriptors cost nothing until used, while a start that
-// runs out of them half way can harm the machine's font cache.
+// what the process holds when it is checked, in the unit of the limit's line
+// (KiB or a count); 0 where the system does not tell. Each figure was
+// measured on Debian 12 (Qt 6.4) and 13 (Qt 6.8) under X, with and without a
+// session bus and the screen readers' bus, with Debian's GTK platform theme,
+// and with a private font cache built from nothing; on Debian 12 in the
+// AddressSanitizer build as well, whose 20 TiB of shadow and allocator space
+// are in use by then. Each is about twice the most measured or more: address
+// space and descriptors cost nothing until used, while a start that runs out
+// of them half way can harm the machine's font cache.
 struct Need {
   int resource;
-  // Bytes to the unit of the limit's line: 1024 for KiB, 1 for a count.
-  std::uint64_t unit;
+  std::uint64_t unit_bytes;
   const Line& line;
-  // The least the limit must be, in that unit, given what it is; 0 where the
-  // system does not tell.
   std::uint64_t (*least)(std::uint64_t limit);
 };
 
@@ -153,7 +149,7 @@ std::optional<std::string> meet_start_limits(Language language) {
   for (const Need& need : needs) {
     rlimit limit{};
     if (getrlimit(need.resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) continue;
-    const std::uint64_t value = limit.rlim_cur / need.unit;
+    const std::uint64_t value = limit.rlim_cur / need.unit_bytes;
     if (const std::uint64_t least = need.least(value); value < least)
       return line_in(language, need.line, {std::to_string(least)});
   }
