@@ -217,11 +217,10 @@ SessionBus ask_session_bus(const std::string& address, std::chrono::milliseconds
   }
   const bool connected = dbus_connection_get_is_connected(connection);
   SessionBus answer = SessionBus::answers;
-  if (connected && !completed(hello)) {
+  if (connected && !completed(hello))
     answer = SessionBus::silent;
-  } else if (connected && !completed(reader_bus)) {
+  else if (connected && !completed(reader_bus))
     answer = SessionBus::screen_readers_silent;
-  }
   for (DBusPendingCall* pending : {hello, reader_bus}) {
     if (pending == nullptr) continue;
     dbus_pending_call_cancel(pending);

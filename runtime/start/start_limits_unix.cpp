@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,15 +21,12 @@ namespace {
 // kib beyond the KiB that a field of /proc/self/status gives, such as
 // "VmSize:"; 0 where the system has no such file.
 std::uint64_t kib_beyond(std::string_view field, std::uint64_t kib) {
-  std::FILE* status = std::fopen("/proc/self/status", "re");
-  if (status == nullptr) return 0;
-  std::uint64_t value = 0;
-  for (char line[256]; value == 0 && std::fgets(line, sizeof line, status) != nullptr;) {
-    if (std::string_view(line).starts_with(field))
-      value = std::strtoull(line + field.size(), nullptr, 10) + kib;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(field))
+      return std::strtoull(line.c_str() + field.size(), nullptr, 10) + kib;
   }
-  std::fclose(status);
-  return value;
+  return 0;
 }
 
 // How many descriptors the process can still open, up to wanted: found by
