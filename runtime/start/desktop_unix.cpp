@@ -87,16 +87,6 @@ std::string bus_socket_name(const std::string& address) {
   return name;
 }
 
-std::string socket_silent_line(const Session& session, const Wait& wait) {
-  if (std::optional<std::string> display = display_silent_line(session, wait)) return *display;
-  if (wait.port == 0 && !wait.address.empty() &&
-      wait.address == bus_socket_name(session.bus_address))
-    return line_in(session.language, lines::bus_silent);
-  const std::string peer =
-      wait.port == 0 ? wait.address : wait.address + ":" + std::to_string(wait.port);
-  return line_in(session.language, lines::socket_silent, {peer});
-}
-
 struct FreeReply {
   void operator()(void* reply) const { std::free(reply); }
 };
@@ -276,9 +266,16 @@ std::string stalled_line(const Session& session, const std::vector<Wait>& waits,
     });
     if (party == waits.end()) party = std::ranges::find(waits, Wait::On::socket, &Wait::on);
   }
-  if (party != waits.end()) return socket_silent_line(session, *party);
-  return line_in(session.language,
-                 window_shown ? lines::window_not_shown : lines::start_gets_nowhere);
+  if (party == waits.end())
+    return line_in(session.language,
+                   window_shown ? lines::window_not_shown : lines::start_gets_nowhere);
+  if (std::optional<std::string> display = display_silent_line(session, *party)) return *display;
+  if (party->port == 0 && !party->address.empty() &&
+      party->address == bus_socket_name(session.bus_address))
+    return line_in(session.language, lines::bus_silent);
+  return line_in(
+      session.language, lines::socket_silent,
+      {party->port == 0 ? party->address : party->address + ":" + std::to_string(party->port)});
 }
 
 // Reading Qt's own English words (qt_facts.h) is what tells a lost display
