@@ -4,11 +4,9 @@
 #include "runtime/start/lines.h"
 #include "runtime/start/start_limits.h"
 
-// Where Qt's platform is neither X11 nor Wayland, it finds its display by
-// itself, and its session bus, if any, is its own affair; the run's watch
-// still bounds the wait and words a failure, in lines that name no display.
-// Where the system has no resource limits of the Unix kind, Qt's platform
-// meets what the system has, and nothing is checked.
+// Where Qt's platform is neither X11 nor Wayland, it finds its display and
+// its session bus by itself, and the run's watch words a failure in lines
+// that name no display. Without Unix resource limits, nothing is checked.
 namespace runtime::start {
 
 std::optional<std::string> display_missing(const Session&) {

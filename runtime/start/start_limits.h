@@ -17,11 +17,9 @@ namespace runtime::start {
 // in a cache every program on the machine reads. So this runs before Qt, and
 // touches nothing of Qt's.
 //
-// A stack limit sets the size of every thread's stack as well as the main
-// thread's: under `ulimit -s 1000000000` each thread would reserve a
-// terabyte, and none could start. So this first gives the threads started
-// from then on eight megabytes at the most, most systems' default, and a
-// large limit refuses nothing.
+// A stack limit sets the size of every thread's stack as well: under
+// `ulimit -s 1000000000` none could start. So this first gives the threads
+// started from then on eight megabytes at the most, most systems' default.
 std::optional<std::string> meet_start_limits(Language language);
 
 // What the program takes for a window that a user can see and read: the
