@@ -70,15 +70,14 @@ std::string settled_session_bus_address(std::string_view address,
 enum class SessionBus { answers, silent, screen_readers_silent };
 SessionBus settle_session_bus(const std::string& address, std::chrono::milliseconds limit);
 
-// Starts fontconfig's first initialisation, which parses the configuration
-// and maps the font caches, on a thread of its own while Qt connects; Qt's
-// first call to fontconfig, once the thread is joined, finds it done. Called
-// once the program has done with the environment, which fontconfig reads;
-// it sets the user's locale, as Qt would a moment later. A start that a desktop
-// announces goes without it, as Qt and GTK take the announcement out of the
-// environment while they connect; so does one whose thread cannot start, and
-// one on a platform whose fonts may not come from fontconfig (Qt's minimal
-// platform's do not).
+// Starts fontconfig's first initialisation, which parses the configuration and
+// maps the font caches, on a thread of its own while Qt connects; Qt's first
+// call to fontconfig, once the thread is joined, finds it done. Called once the
+// program has done with the environment, which fontconfig reads; it sets the
+// user's locale, as Qt would a moment later. A start that a desktop announces
+// goes without it, as Qt and GTK take the announcement out of the environment
+// while they connect; so does one whose thread cannot start, and one on a
+// platform whose fonts may not come from fontconfig, as Qt's minimal one's.
 std::jthread preload_fonts(const Session& session);
 
 }  // namespace runtime::start
