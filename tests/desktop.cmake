@@ -41,6 +41,8 @@ add_project_test(release_tarball SCRIPT release_tarball_test.sh
   ARGUMENTS ${PROJECT_SOURCE_DIR} TIMEOUT 120 PRESET_INDEPENDENT)
 add_project_test(release_deb SCRIPT release_deb_test.sh
   ARGUMENTS ${PROJECT_SOURCE_DIR} TIMEOUT 900 COST 90 PRESET_INDEPENDENT)
+# lintian runs as the user nobody, whom resource_limits limits to one process.
+set_tests_properties(release_deb PROPERTIES RESOURCE_LOCK user_nobody)
 
 # Form1 on a double-density screen, in process: the shared main's offscreen
 # platform, scaled by the factor its command line gives, as a high-density
