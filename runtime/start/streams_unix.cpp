@@ -20,25 +20,22 @@ int real_standard_error = -1;
 
 }  // namespace
 
-ClosedStreams make_standard_streams_safe() {
-  ClosedStreams closed;
+void make_standard_streams_safe() {
   // open() takes the lowest free number, which from 0 up is the one closed.
   // It stays open on exec, as a closed stream would hurt a child the same way.
   for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
-    const int opened = open("/dev/null", O_RDWR);
+    const int opened = open("/dev/null", descriptor == STDERR_FILENO ? O_WRONLY : O_RDONLY);
     if (opened >= 0 && opened != descriptor) close(opened);
-    closed.output = closed.output || descriptor == STDOUT_FILENO;
   }
   // fontconfig then gives up on a cache it cannot write and removes what it
   // had begun, and a lost display is a broken connection that Qt reports.
   // libdbus ignores SIGPIPE in the same way as it connects to a bus.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
-  return closed;
 }
 
-HeldStandardError::HeldStandardError() {
+void hold_standard_error() {
   [[maybe_unused]] static const int passed_on_at_exit = std::atexit(pass_on_held_standard_error);
   const std::lock_guard lock(held_mutex);
   if (real_standard_error >= 0) return;
@@ -50,10 +47,6 @@ HeldStandardError::HeldStandardError() {
     real_standard_error = -1;
   }
   close(held);
-}
-
-HeldStandardError::~HeldStandardError() {
-  pass_on_held_standard_error();
 }
 
 void pass_on_held_standard_error() {
@@ -74,14 +67,6 @@ std::string give_back_standard_error() {
   close(real_standard_error);
   real_standard_error = -1;
   return held;
-}
-
-std::string with_held_reason(const std::string& line) {
-  std::string held = give_back_standard_error();
-  // The last line held, without its line end (npos + 1 is 0).
-  held.erase(held.find_last_not_of("\r\n") + 1);
-  held.erase(0, held.find_last_of("\r\n") + 1);
-  return held.empty() ? line : line + ": " + held;
 }
 
 }  // namespace runtime::start

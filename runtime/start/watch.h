@@ -17,36 +17,35 @@
 
 namespace runtime::start {
 
-// Watches a run where it depends on other processes, and words its failures
-// in one line each: the start, until finish(); a lost display after it; a
-// hung shut-down, from watch_shut_down(). There is one watch at a time, as
-// Qt's messages go through one handler for the whole process.
+// Watches a run where it depends on other processes, and words each failure
+// in one line: a start that stalls, until finish(); a lost display after it;
+// a shut-down that hangs, after watch_shut_down(). There is one watch at a
+// time, as Qt's messages go through one handler for the whole process.
 //
 // However long its work takes (a cold font scan, a machine short of
-// processors, the sanitizers' slow unwinding), the start stalls only where
-// no thread gets further (ThreadsLook) for stall_limit. The line then names
-// the party that the threads wait on (stalled_line in desktop.h), and the
-// process ends at once, as nothing can unwind Qt from inside a wait. No tick
-// counts for more than longest_tick, so that a process stopped by SIGSTOP, a
+// processors, the sanitizers' slow unwinding), the start stalls only where no
+// thread gets further (ThreadsLook) for the limit. The line then names the
+// party that the threads wait on (stalled_line in desktop.h), and the process
+// ends at once, as nothing can unwind Qt from inside a wait. No tick counts
+// for more than longest_tick, so that a process stopped by SIGSTOP, a
 // debugger or a suspended machine never takes its stop for a stall.
 //
 // Qt's messages during the start are held back until it finishes, so that a
-// refusal stays one line, but passed on at once, after what the
-// HeldStandardError holds, where the user made Qt's warnings fatal. A fatal
-// message during the start ends the run with the failure line; after it, one
-// that the display's connection broke ends it with the program's own line.
+// refusal stays one line, but passed on at once, after the held standard
+// error (streams.h), where the user made Qt's warnings fatal. A fatal message
+// during the start ends the run with display_unreachable_line and the reason
+// the display server gave.
 //
 // The shut-down is bounded as Qt 6.4's Wayland platform can deadlock closing
 // its connection, its event thread waiting for a read that the main thread,
 // waiting for it, never makes; the window is gone and the outcome known.
 class RunWatch {
  public:
-  static constexpr std::chrono::milliseconds stall_limit{10'000};
-  static constexpr std::chrono::milliseconds shut_down_limit{10'000};
+  // For a stall, and for the shut-down.
+  static constexpr std::chrono::milliseconds limit{10'000};
 
-  // failure: the line for a start that Qt gives up on. The session must
-  // outlast the watch.
-  RunWatch(std::string_view program_name, const Session& session, std::string failure);
+  // The session must outlast the watch.
+  RunWatch(std::string_view program_name, const Session& session);
   ~RunWatch();
   RunWatch(const RunWatch&) = delete;
   RunWatch& operator=(const RunWatch&) = delete;
@@ -68,19 +67,14 @@ class RunWatch {
 
   enum class Phase { starting, running, shutting_down };
 
-  // A message as Qt handed it over. The context's texts are string literals
-  // in Qt's code, which live as long as the process.
+  // A message as Qt handed it over: its category is a string literal in
+  // Qt's code, and Qt's release builds record no file, line or function.
   struct HeldMessage {
     QtMsgType type;
-    const char* file;
-    int line;
-    const char* function;
     const char* category;
     QString text;
   };
 
-  // Qt's message handler is a plain function: it finds the watch here.
-  static RunWatch* installed_;
   static void handle_message(QtMsgType type, const QMessageLogContext& context,
                              const QString& text);
 
@@ -91,7 +85,6 @@ class RunWatch {
   std::condition_variable_any changed_;
   const std::string program_name_;
   const Session& session_;
-  const std::string failure_;
   Phase phase_ = Phase::starting;
   bool window_shown_ = false;
   // After a refusal, what Qt says, as a warning for each control that
