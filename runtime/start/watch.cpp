@@ -8,7 +8,6 @@
 #include "runtime/forms/exit_codes.h"
 #include "runtime/start/desktop.h"
 #include "runtime/start/lines.h"
-#include "runtime/start/streams.h"
 
 namespace runtime::start {
 namespace {
@@ -30,14 +29,8 @@ RunWatch::RunWatch(std::string_view program_name, const Session& session)
 }
 
 RunWatch::~RunWatch() {
-  finish();
   qInstallMessageHandler(qt_handler_);
   installed = nullptr;
-}
-
-void RunWatch::window_shown() {
-  const std::lock_guard lock(mutex_);
-  window_shown_ = true;
 }
 
 void RunWatch::finish() {
@@ -121,7 +114,7 @@ void RunWatch::watch_the_clock(const std::stop_token& stop) {
   std::chrono::milliseconds waited{0};
   auto last = std::chrono::steady_clock::now();
   ThreadsLook look;
-  while (!stop.stop_requested()) {
+  for (;;) {
     if (phase_ == Phase::running)
       changed_.wait(lock, stop, [this] { return phase_ != Phase::running; });
     else
@@ -140,10 +133,7 @@ void RunWatch::watch_the_clock(const std::stop_token& stop) {
       if (next.got_further_than(look)) waited = {};
       look = std::move(next);
     }
-    if (phase_ != watched) {
-      watched = phase_;
-      waited = {};
-    }
+    if (std::exchange(watched, phase_) != phase_) waited = {};
     if (waited >= limit && phase_ == Phase::starting)
       end_with(stalled_line(session_, look.waits, window_shown_));
     if (waited >= limit && phase_ == Phase::shutting_down)

@@ -1,4 +1,3 @@
-#include "runtime/start/streams.h"
 #include "runtime/start/watch.h"
 
 // Where the system tells nothing of the process's threads, no thread is seen

@@ -34,7 +34,6 @@
 #include "runtime/start/qt_facts.h"
 #include "runtime/start/session.h"
 #include "runtime/start/start_limits.h"
-#include "runtime/start/streams.h"
 #include "runtime/start/watch.h"
 
 namespace runtime::forms {
@@ -82,10 +81,10 @@ std::optional<std::string> unseen_platform_problem(std::string_view platform, La
 }
 
 // How many pixels Qt's painter fills for a line drawing_probe_side pixels
-// long at a scale below 1: 75 at 0.75 where Qt draws at the scale. Qt 6.4 takes such a scale
-// for 1, sizing the window down and drawing the controls at full size past
-// its edge, where a click misses them; asking the painter judges each Qt by
-// what it does. Above 1, Qt 6.4 and 6.8 draw at the scale.
+// long at a scale below 1: 75 at 0.75 where Qt draws at the scale. Qt 6.4
+// draws at 1 there, the controls at full size past the window's edge, where
+// a click misses them; asking the painter judges each Qt by what it does.
+// Above 1, Qt 6.4 and 6.8 draw at the scale.
 constexpr int drawing_probe_side = 100;
 
 long drawn_pixels(double scale) {
@@ -159,13 +158,10 @@ class FirstFrame : public QObject {
   }
 
  protected:
-  bool eventFilter(QObject* object, QEvent* event) override {
-    if (object != &window_ || event->type() != QEvent::Paint) return false;
-    const QWindow* handle = window_.windowHandle();
-    if (handle == nullptr || !handle->isExposed()) return false;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Paint || !window_.windowHandle()->isExposed()) return false;
     window_.removeEventFilter(this);
-    QBackingStore* store = window_.backingStore();
-    QPaintDevice* device = store == nullptr ? nullptr : store->paintDevice();
+    const QPaintDevice* device = window_.backingStore()->paintDevice();
     if (device == nullptr || device->paintEngine() == nullptr) {
       QCoreApplication::exit(watch_.refuse(line_in(language_, lines::depth_unpaintable,
                                                    {std::to_string(window_.screen()->depth())})));
@@ -236,8 +232,6 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
                                                             : lines::screen_readers_bus_left_out));
   }
   start::FontPreload font_preload(session);
-  // What libxcb writes as Qt connects is the display server's reason for
-  // turning it away, which the refusal's one line carries.
   start::hold_standard_error();
   const QApplication application(argc, argv);
   start::pass_on_held_standard_error();
