@@ -97,11 +97,10 @@ std::string read_small_file(const std::string& path) {
   return std::string(buffer.data(), size);
 }
 
-// The processor time that a stat file of a thread or a process counts, its
-// 14th and 15th fields, counted after the name, which is in parentheses and
-// may hold spaces. Sets runnable where the 3rd says it is ready to run ("R")
-// on a machine short of processors, or in the kernel's wait for a disk
-// ("D"), as fontconfig writing a cache to a busy disk is.
+// The processor time that a thread's or a process's stat file counts, its
+// 14th and 15th fields after the name, which is in parentheses and may hold
+// spaces. Sets runnable where the 3rd says it is ready to run ("R"), as on a
+// busy machine, or waits for a disk ("D"), as fontconfig writing a cache.
 std::uint64_t processor_time(const std::string& stat_path, bool& runnable) {
   const std::string stat = read_small_file(stat_path);
   const std::size_t name_end = stat.rfind(')');
