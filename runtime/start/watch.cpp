@@ -108,8 +108,8 @@ void RunWatch::handle_message(QtMsgType type, const QMessageLogContext& context,
 
 void RunWatch::watch_the_clock(const std::stop_token& stop) {
   std::unique_lock lock(mutex_);
-  // The time that the phase has gone without progress, as the ticks count
-  // it; a running phase is not watched.
+  // The time that the watched phase has gone without progress, as the ticks
+  // count it, from naught in each phase; a running phase is not watched.
   Phase watched = phase_;
   std::chrono::milliseconds waited{0};
   auto last = std::chrono::steady_clock::now();
