@@ -8,35 +8,29 @@
 #include "runtime/forms/exit_codes.h"
 #include "runtime/start/desktop.h"
 #include "runtime/start/lines.h"
-#include "runtime/start/streams.h"
 
 namespace runtime::start {
+namespace {
 
 using forms::error_exit_code;
 
-RunWatch* RunWatch::installed_ = nullptr;
+// Qt's message handler is a plain function: it finds the watch here.
+RunWatch* installed = nullptr;
 
-RunWatch::RunWatch(std::string_view program_name, const Session& session, std::string failure)
+}  // namespace
+
+RunWatch::RunWatch(std::string_view program_name, const Session& session)
     : program_name_(program_name),
       session_(session),
-      failure_(std::move(failure)),
       exit_code_(error_exit_code),
       clock_([this](const std::stop_token& stop) { watch_the_clock(stop); }) {
-  installed_ = this;
+  installed = this;
   qt_handler_ = qInstallMessageHandler(handle_message);
 }
 
 RunWatch::~RunWatch() {
-  finish();
-  clock_.request_stop();
-  clock_.join();
   qInstallMessageHandler(qt_handler_);
-  installed_ = nullptr;
-}
-
-void RunWatch::window_shown() {
-  const std::lock_guard lock(mutex_);
-  window_shown_ = true;
+  installed = nullptr;
 }
 
 void RunWatch::finish() {
@@ -49,8 +43,7 @@ void RunWatch::finish() {
   }
   changed_.notify_one();
   for (const HeldMessage& message : held)
-    qt_handler_(message.type,
-                QMessageLogContext(message.file, message.line, message.function, message.category),
+    qt_handler_(message.type, QMessageLogContext(nullptr, 0, nullptr, message.category),
                 message.text);
 }
 
@@ -87,16 +80,21 @@ void RunWatch::end_with(const std::string& line) {
 
 void RunWatch::handle_message(QtMsgType type, const QMessageLogContext& context,
                               const QString& text) {
-  RunWatch& watch = *installed_;
+  RunWatch& watch = *installed;
   std::unique_lock lock(watch.mutex_);
   if (watch.refused_ && type != QtFatalMsg) return;
   if (watch.phase_ == Phase::starting) {
-    // The reason a display server gave for turning Qt away is what libxcb
-    // wrote just before.
-    if (type == QtFatalMsg) watch.end_with(with_held_reason(watch.failure_));
+    if (type == QtFatalMsg) {
+      // A display server's reason for turning Qt away is the last line that
+      // libxcb wrote before.
+      std::string reason = give_back_standard_error();
+      reason.erase(reason.find_last_not_of("\r\n") + 1);
+      reason.erase(0, reason.find_last_of("\r\n") + 1);
+      const std::string line = display_unreachable_line(watch.session_);
+      watch.end_with(reason.empty() ? line : line + ": " + reason);
+    }
     if (!watch.session_.qt_messages_may_be_fatal) {
-      watch.held_.push_back(
-          {type, context.file, context.line, context.function, context.category, text});
+      watch.held_.push_back({type, context.category, text});
       return;
     }
     pass_on_held_standard_error();
@@ -110,39 +108,36 @@ void RunWatch::handle_message(QtMsgType type, const QMessageLogContext& context,
 
 void RunWatch::watch_the_clock(const std::stop_token& stop) {
   std::unique_lock lock(mutex_);
-  // The time without progress during the start, and since the shut-down
-  // began, each as the ticks counted it.
-  std::chrono::milliseconds stalled{0};
-  std::chrono::milliseconds shutting_down{0};
-  ThreadsLook look;
+  // The time that the watched phase has gone without progress, as the ticks
+  // count it, from naught in each phase; a running phase is not watched.
+  Phase watched = phase_;
+  std::chrono::milliseconds waited{0};
   auto last = std::chrono::steady_clock::now();
-  while (!stop.stop_requested()) {
-    if (phase_ == Phase::running) {
+  ThreadsLook look;
+  for (;;) {
+    if (phase_ == Phase::running)
       changed_.wait(lock, stop, [this] { return phase_ != Phase::running; });
-      last = std::chrono::steady_clock::now();
-      continue;
-    }
-    changed_.wait_for(lock, stop, tick, [] { return false; });
+    else
+      changed_.wait_for(lock, stop, tick, [] { return false; });
     if (stop.stop_requested()) return;
     const auto now = std::chrono::steady_clock::now();
-    const auto counted =
+    waited +=
         std::min(longest_tick, std::chrono::duration_cast<std::chrono::milliseconds>(now - last));
     last = now;
-    if (phase_ == Phase::shutting_down) {
-      shutting_down += counted;
-      if (shutting_down >= shut_down_limit)
-        end_with(refused_ ? std::string() : line_in(session_.language, lines::shut_down_hung));
-    } else if (phase_ == Phase::starting) {
+    if (phase_ == Phase::starting) {
       // The system's files are read without the lock, which Qt's messages
       // take on every thread.
       lock.unlock();
       ThreadsLook next = look_at_threads();
       lock.lock();
-      stalled = next.got_further_than(look) ? std::chrono::milliseconds{0} : stalled + counted;
+      if (next.got_further_than(look)) waited = {};
       look = std::move(next);
-      if (phase_ == Phase::starting && stalled >= stall_limit)
-        end_with(stalled_line(session_, look.waits, window_shown_));
     }
+    if (std::exchange(watched, phase_) != phase_) waited = {};
+    if (waited >= limit && phase_ == Phase::starting)
+      end_with(stalled_line(session_, look.waits, window_shown_));
+    if (waited >= limit && phase_ == Phase::shutting_down)
+      end_with(refused_ ? std::string() : line_in(session_.language, lines::shut_down_hung));
   }
 }
 

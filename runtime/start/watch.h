@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -17,73 +18,85 @@
 
 namespace runtime::start {
 
-// Watches a run where it depends on other processes, and words its failures
-// in one line each: the start, until finish(); a lost display after it; a
-// hung shut-down, from watch_shut_down(). There is one watch at a time, as
-// Qt's messages go through one handler for the whole process.
+// Makes the standard streams safe to write, whatever the process was started
+// with; it runs first, before anything opens a descriptor. A stream that the
+// caller closed (as "2>&-" does) is opened on /dev/null, or the next
+// descriptor, such as the X connection, would take its number and the
+// program's lines would go into it; the standard output for reading only, so
+// that an answer to --version still fails there, as other tools' does. A
+// write to a pipe whose reader has gone, or past the file size limit (ulimit
+// -f), fails with an error that the program words or drops, rather than end
+// the process on SIGPIPE or SIGXFSZ.
+void make_standard_streams_safe();
+
+// Holds what the libraries write straight to the standard error stream
+// while Qt connects: libxcb writes there the reason an X server turns a
+// client away, as "Maximum number of clients reached", before Qt gives up
+// with its own message, and the program's one line must carry it. Descriptor
+// 2 is a file in memory meanwhile, which never blocks its writers. The real
+// stream comes back, from any thread, with what was held written to it by
+// pass_on_held_standard_error, as at exit (GTK's gtk_init exits where it
+// finds no display), or returned by give_back_standard_error, for a process
+// about to write its own line.
+void hold_standard_error();
+void pass_on_held_standard_error();
+std::string give_back_standard_error();
+
+// Watches a run where it depends on other processes, and ends each failure
+// with one line: a start that stalls, until finish(); a lost display after
+// it; a shut-down that hangs, as Qt 6.4's Wayland platform can deadlock
+// closing its connection. There is one watch at a time, as Qt's messages go
+// through one handler for the whole process.
 //
 // However long its work takes (a cold font scan, a machine short of
-// processors, the sanitizers' slow unwinding), the start stalls only where
-// no thread gets further (ThreadsLook) for stall_limit. The line then names
-// the party that the threads wait on (stalled_line in desktop.h), and the
-// process ends at once, as nothing can unwind Qt from inside a wait. No tick
-// counts for more than longest_tick, so that a process stopped by SIGSTOP, a
+// processors, the sanitizers' slow unwinding), the start stalls only where no
+// thread gets further (ThreadsLook) for the limit. The line then names the
+// party that the threads wait on (stalled_line in desktop.h), and the process
+// ends at once, as nothing can unwind Qt from inside a wait. No tick counts
+// for more than longest_tick, so that a process stopped by SIGSTOP, a
 // debugger or a suspended machine never takes its stop for a stall.
 //
 // Qt's messages during the start are held back until it finishes, so that a
-// refusal stays one line, but passed on at once, after what the
-// HeldStandardError holds, where the user made Qt's warnings fatal. A fatal
-// message during the start ends the run with the failure line; after it, one
-// that the display's connection broke ends it with the program's own line.
-//
-// The shut-down is bounded as Qt 6.4's Wayland platform can deadlock closing
-// its connection, its event thread waiting for a read that the main thread,
-// waiting for it, never makes; the window is gone and the outcome known.
+// refusal stays one line; where the user made Qt's warnings fatal, they are
+// passed on at once, after the held standard error. A fatal message during
+// the start ends the run with display_unreachable_line and the display
+// server's reason.
 class RunWatch {
  public:
-  static constexpr std::chrono::milliseconds stall_limit{10'000};
-  static constexpr std::chrono::milliseconds shut_down_limit{10'000};
-
-  // failure: the line for a start that Qt gives up on. The session must
-  // outlast the watch.
-  RunWatch(std::string_view program_name, const Session& session, std::string failure);
+  // The session must outlast the watch.
+  RunWatch(std::string_view program_name, const Session& session);
   ~RunWatch();
   RunWatch(const RunWatch&) = delete;
   RunWatch& operator=(const RunWatch&) = delete;
 
   // From now on, a start that waits on nobody waits for its window to appear.
-  void window_shown();
+  void window_shown() { window_shown_ = true; }
   // The start is over: the held messages are passed on.
   void finish();
   // The event loop has ended: a shut-down that hangs ends with exit_code.
   void watch_shut_down(int exit_code);
-  // Drops the held messages, and Qt's from now on but a fatal one, writes
-  // line as write_program_line does and returns error_exit_code.
+  // Drops the held messages, and Qt's from now on but a fatal one, as a
+  // warning for each control that cannot be painted; writes line as
+  // write_program_line does and returns error_exit_code.
   int refuse(std::string_view line);
 
  private:
-  static constexpr std::chrono::milliseconds tick{100};
-  // A longer tick was spent stopped, or waiting for a processor.
-  static constexpr std::chrono::milliseconds longest_tick{250};
+  // The limit is for a stall and for the shut-down; a tick longer than
+  // longest_tick was spent stopped, or waiting for a processor.
+  static constexpr std::chrono::milliseconds limit{10'000}, tick{100}, longest_tick{250};
 
   enum class Phase { starting, running, shutting_down };
 
-  // A message as Qt handed it over. The context's texts are string literals
-  // in Qt's code, which live as long as the process.
+  // Its category is a string literal in Qt's code, and Qt's release builds
+  // record no file, line or function.
   struct HeldMessage {
     QtMsgType type;
-    const char* file;
-    int line;
-    const char* function;
     const char* category;
     QString text;
   };
 
-  // Qt's message handler is a plain function: it finds the watch here.
-  static RunWatch* installed_;
   static void handle_message(QtMsgType type, const QMessageLogContext& context,
                              const QString& text);
-
   void watch_the_clock(const std::stop_token& stop);
   [[noreturn]] void end_with(const std::string& line);
 
@@ -91,11 +104,8 @@ class RunWatch {
   std::condition_variable_any changed_;
   const std::string program_name_;
   const Session& session_;
-  const std::string failure_;
   Phase phase_ = Phase::starting;
-  bool window_shown_ = false;
-  // After a refusal, what Qt says, as a warning for each control that
-  // cannot be painted, is dropped.
+  std::atomic<bool> window_shown_ = false;
   bool refused_ = false;
   int exit_code_;
   std::vector<HeldMessage> held_;

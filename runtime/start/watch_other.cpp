@@ -1,4 +1,3 @@
-#include "runtime/start/streams.h"
 #include "runtime/start/watch.h"
 
 // Where the system tells nothing of the process's threads, no thread is seen
@@ -11,22 +10,17 @@ ThreadsLook look_at_threads() {
   return {};
 }
 
-ClosedStreams make_standard_streams_safe() {
-  return {};
+void make_standard_streams_safe() {
 }
 
-HeldStandardError::HeldStandardError() = default;
-HeldStandardError::~HeldStandardError() = default;
+void hold_standard_error() {
+}
 
 void pass_on_held_standard_error() {
 }
 
 std::string give_back_standard_error() {
   return {};
-}
-
-std::string with_held_reason(const std::string& line) {
-  return line;
 }
 
 }  // namespace runtime::start

@@ -34,7 +34,6 @@
 #include "runtime/start/qt_facts.h"
 #include "runtime/start/session.h"
 #include "runtime/start/start_limits.h"
-#include "runtime/start/streams.h"
 #include "runtime/start/watch.h"
 
 namespace runtime::forms {
@@ -74,12 +73,6 @@ Language terminating_language = Language::english;
   std::_Exit(error_exit_code);
 }
 
-std::string number_text(const char* format, double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
 std::optional<std::string> unseen_platform_problem(std::string_view platform, Language language) {
   for (const start::qt_facts::UnseenPlatform& unseen : start::qt_facts::unseen_platforms) {
     if (platform == unseen.name) return line_in(language, unseen.line, {unseen.name});
@@ -88,10 +81,10 @@ std::optional<std::string> unseen_platform_problem(std::string_view platform, La
 }
 
 // How many pixels Qt's painter fills for a line drawing_probe_side pixels
-// long at a scale below 1: 75 at 0.75 where Qt draws at the scale. Qt 6.4 takes such a scale
-// for 1, sizing the window down and drawing the controls at full size past
-// its edge, where a click misses them; asking the painter judges each Qt by
-// what it does. Above 1, Qt 6.4 and 6.8 draw at the scale.
+// long at a scale below 1: 75 at 0.75 where Qt draws at the scale. Qt 6.4
+// draws at 1 there, the controls at full size past the window's edge, where
+// a click misses them; asking the painter judges each Qt by what it does.
+// Above 1, Qt 6.4 and 6.8 draw at the scale.
 constexpr int drawing_probe_side = 100;
 
 long drawn_pixels(double scale) {
@@ -125,8 +118,10 @@ std::optional<std::string> window_problem(const qt::Form& window, const Session&
   // as the window is shown, which the watch words.
   const QScreen* screen = window.screen();
   if (screen == nullptr) return std::nullopt;
+  // As printf's %g writes it, but "nan" for every NaN.
+  const auto number = [](double value) { return QString::number(value).toStdString(); };
   const double scale = screen->devicePixelRatio();
-  const std::string factor = number_text("%g", scale);
+  const std::string factor = number(scale);
   const std::string setting =
       session.scale_settings.empty()
           ? line_in(language, lines::at_screen_scale, {factor})
@@ -137,16 +132,15 @@ std::optional<std::string> window_problem(const qt::Form& window, const Session&
   const double height = std::round(window.height() * scale);
   if (width > start::largest_window_side || height > start::largest_window_side)
     return line_in(language, lines::window_too_large,
-                   {setting, number_text("%.6g", width) + "×" + number_text("%.6g", height),
+                   {setting, number(width) + "×" + number(height),
                     std::to_string(start::largest_window_side)});
   if (!window.captions_fit())
     return line_in(language, lines::text_unreadable,
                    {setting, std::to_string(start::smallest_readable_pixel_size)});
   const long at_scale = std::lround(drawing_probe_side * scale);
   if (const long drawn = scale < 1 ? drawn_pixels(scale) : at_scale; std::abs(drawn - at_scale) > 1)
-    return line_in(
-        language, lines::drawn_at_another_scale,
-        {setting, number_text("%g", static_cast<double>(drawn) / drawing_probe_side), factor});
+    return line_in(language, lines::drawn_at_another_scale,
+                   {setting, number(static_cast<double>(drawn) / drawing_probe_side), factor});
   return std::nullopt;
 }
 
@@ -164,13 +158,10 @@ class FirstFrame : public QObject {
   }
 
  protected:
-  bool eventFilter(QObject* object, QEvent* event) override {
-    if (object != &window_ || event->type() != QEvent::Paint) return false;
-    const QWindow* handle = window_.windowHandle();
-    if (handle == nullptr || !handle->isExposed()) return false;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::Paint || !window_.windowHandle()->isExposed()) return false;
     window_.removeEventFilter(this);
-    QBackingStore* store = window_.backingStore();
-    QPaintDevice* device = store == nullptr ? nullptr : store->paintDevice();
+    const QPaintDevice* device = window_.backingStore()->paintDevice();
     if (device == nullptr || device->paintEngine() == nullptr) {
       QCoreApplication::exit(watch_.refuse(line_in(language_, lines::depth_unpaintable,
                                                    {std::to_string(window_.screen()->depth())})));
@@ -190,7 +181,7 @@ class FirstFrame : public QObject {
 }  // namespace
 
 int run_program(const ProjectDescription& project, int argc, char** argv) {
-  const start::ClosedStreams closed_streams = start::make_standard_streams_safe();
+  start::make_standard_streams_safe();
   terminating_program = project.name;
   std::set_terminate(end_on_exception);
   const Session session =
@@ -201,14 +192,10 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
     std::fputs(session.answer.c_str(), stderr);
     return session.exit_code;
   }
-  // A closed standard output is /dev/null by now, which takes any answer.
   if (!session.answer.empty()) {
-    if (!closed_streams.output && std::fputs(session.answer.c_str(), stdout) >= 0 &&
-        std::fflush(stdout) == 0)
-      return 0;
-    start::write_program_line(project.name,
-                              line_in(session.language, lines::output_unwritable,
-                                      {std::strerror(closed_streams.output ? EBADF : errno)}));
+    if (std::fputs(session.answer.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+    start::write_program_line(
+        project.name, line_in(session.language, lines::output_unwritable, {std::strerror(errno)}));
     return error_exit_code;
   }
 
@@ -229,7 +216,7 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
   // to the display that DISPLAY names, and would end the process where none
   // is set.
   if (!session.x_display.empty()) qputenv("DISPLAY", QByteArray::fromStdString(session.x_display));
-  RunWatch watch(project.name, session, start::display_unreachable_line(session));
+  RunWatch watch(project.name, session);
   // The bus is asked before Qt starts, which may ask it from any thread. It
   // serves screen readers only: the window opens without a silent one.
   if (const SessionBus bus =
@@ -241,24 +228,18 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
                                                             : lines::screen_readers_bus_left_out));
   }
   std::jthread font_preload = start::preload_fonts(session);
-  // QApplication keeps argc and argv while it lives, and takes its options
-  // out of them.
-  std::optional<QApplication> application;
-  {
-    // What libxcb writes as Qt connects is the display server's reason for
-    // turning it away, which the refusal's one line carries.
-    const start::HeldStandardError held_standard_error;
-    application.emplace(argc, argv);
-    // No display name is set, as X would add it to every window title. The
-    // start-up window and each report show the application's icon.
-    QApplication::setApplicationName(from_utf8(project.name));
-    QApplication::setApplicationVersion(from_utf8(project.version));
-    QApplication::setDesktopFileName(from_utf8(project.desktop_file_name));
-    QIcon icon;
-    for (const char* const* picture : project.icon_pictures)
-      icon.addPixmap(QPixmap(picture));
-    QApplication::setWindowIcon(icon);
-  }
+  start::hold_standard_error();
+  const QApplication application(argc, argv);
+  start::pass_on_held_standard_error();
+  // No display name is set, as X would add it to every window title. The
+  // start-up window and each report show the application's icon.
+  QApplication::setApplicationName(from_utf8(project.name));
+  QApplication::setApplicationVersion(from_utf8(project.version));
+  QApplication::setDesktopFileName(from_utf8(project.desktop_file_name));
+  QIcon icon;
+  for (const char* const* picture : project.icon_pictures)
+    icon.addPixmap(QPixmap(picture));
+  QApplication::setWindowIcon(icon);
   // Qt's accessibility asks the screen readers' bus, through the session
   // bus, whether a screen reader listens, when the window is first named.
   static_cast<void>(QAccessible::isActive());
