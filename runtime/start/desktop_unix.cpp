@@ -1,6 +1,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <dbus/dbus.h>
 #include <fontconfig/fontconfig.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -330,6 +331,9 @@ std::jthread preload_fonts(const Session& session) {
        !is_wayland(session.platforms_named.front())))
     return {};
   std::setlocale(LC_ALL, "");
+  // What fontconfig allocates on the thread stays for Qt to use; in the one
+  // arena of malloc's, not in a second arena that glibc would give the thread.
+  mallopt(M_ARENA_MAX, 1);
   try {
     return std::jthread([] { FcInit(); });
   } catch (const std::system_error&) {
