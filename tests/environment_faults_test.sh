@@ -123,10 +123,21 @@ stalled_fonts() {
 }
 beside_the_rest stalled-fonts stalled_fonts
 
+# expect_still_stopped DESCRIPTION SERVER PID: the server that the row
+# stopped was stopped still when the start ended; where it was not, as when
+# a signal that was not the test's continued or ended it, the row's outcome
+# tells nothing of the program.
+expect_still_stopped() {
+  [ "$(process_state "$3")" = T ] ||
+    record_failure "$1: the $2 that the row stopped was no longer stopped when the start ended:" \
+      "its state was $(process_state "$3")"
+}
+
 silent_x_server() {
   kill -STOP "$virtual_display_pid"
   stopped=$virtual_display_pid
   refused "an X server that does not answer" "X display $DISPLAY does not answer"
+  expect_still_stopped "an X server that does not answer" Xvfb "$virtual_display_pid"
   kill -CONT "$virtual_display_pid"
   stopped=""
 }
@@ -143,6 +154,7 @@ silent_compositor() {
     kill -STOP "$weston_pid"
     refused "a Wayland compositor that does not answer" "Wayland display wayland-test does not answer" \
       WAYLAND_DISPLAY=wayland-test
+    expect_still_stopped "a Wayland compositor that does not answer" Weston "$weston_pid"
   else
     record_failure "a Wayland compositor that does not answer: Weston did not start"
   fi
