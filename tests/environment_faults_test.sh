@@ -146,7 +146,7 @@ beside_the_rest silent-x-server silent_x_server
 # A Wayland compositor that stops once it has started, in a session whose X
 # display works, as desktop sessions set both.
 silent_compositor() {
-  weston --backend=headless-backend.so --socket=wayland-test --idle-time=0 --no-config \
+  setsid weston --backend=headless-backend.so --socket=wayland-test --idle-time=0 --no-config \
     --log="$work/weston-log" >/dev/null 2>&1 &
   weston_pid=$!
   stopped=$weston_pid
