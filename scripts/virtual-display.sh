@@ -3,6 +3,18 @@
 # processes; sourced by the window tests, scripts/screenshot and
 # bench/startup/run, not run on its own.
 
+# A process that a test stops with SIGSTOP runs in a session of its own,
+# started with "setsid COMMAND &" (which, run so, is never a process group's
+# leader, and so keeps the process id that $! gives). In the process group
+# that the test runner and its tests share, a stopped process would draw the
+# kernel's rule for orphaned groups (POSIX's "orphaned process group"):
+# where the group's last process with a parent outside it in its session
+# ends, as the shell that started the runner in the background does when
+# it returns, every process of the group gets SIGHUP and then SIGCONT if any
+# of them is stopped. That ends the stopped program and others with it,
+# continues a stopped server, and ends Weston, all without a word. In a
+# session of its own, no end of another process brings that rule on it.
+
 # retry COUNT INTERVAL COMMAND...: runs COMMAND until it succeeds, COUNT
 # times at the most and INTERVAL seconds apart; returns 1 if it never did.
 # COMMAND runs in this shell, so what it sets stays set, such as what it
@@ -67,9 +79,11 @@ wait_for_server() {
 # stop_virtual_display.
 # -noreset keeps the server as it is when its last client leaves: a reset
 # takes a while and refuses the connections that arrive during it.
+# The server runs in a session of its own, as a test may stop it: see
+# own_session.
 start_virtual_display() {
   virtual_display_dir=$(mktemp -d)
-  Xvfb -displayfd 3 -screen 0 "${2:-1024x768}x${1:-24}" -nolisten tcp -noreset \
+  setsid Xvfb -displayfd 3 -screen 0 "${2:-1024x768}x${1:-24}" -nolisten tcp -noreset \
     3>"$virtual_display_dir/number" 2>"$virtual_display_dir/log" &
   virtual_display_pid=$!
   # The number, with its newline, is written once the server accepts clients.

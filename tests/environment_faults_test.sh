@@ -123,10 +123,21 @@ stalled_fonts() {
 }
 beside_the_rest stalled-fonts stalled_fonts
 
+# expect_still_stopped DESCRIPTION SERVER PID: the server that the row
+# stopped was stopped still when the start ended; where it was not, as when
+# a signal that was not the test's continued or ended it, the row's outcome
+# tells nothing of the program.
+expect_still_stopped() {
+  [ "$(process_state "$3")" = T ] ||
+    record_failure "$1: the $2 that the row stopped was no longer stopped when the start ended:" \
+      "its state was $(process_state "$3")"
+}
+
 silent_x_server() {
   kill -STOP "$virtual_display_pid"
   stopped=$virtual_display_pid
   refused "an X server that does not answer" "X display $DISPLAY does not answer"
+  expect_still_stopped "an X server that does not answer" Xvfb "$virtual_display_pid"
   kill -CONT "$virtual_display_pid"
   stopped=""
 }
@@ -135,7 +146,7 @@ beside_the_rest silent-x-server silent_x_server
 # A Wayland compositor that stops once it has started, in a session whose X
 # display works, as desktop sessions set both.
 silent_compositor() {
-  weston --backend=headless-backend.so --socket=wayland-test --idle-time=0 --no-config \
+  setsid weston --backend=headless-backend.so --socket=wayland-test --idle-time=0 --no-config \
     --log="$work/weston-log" >/dev/null 2>&1 &
   weston_pid=$!
   stopped=$weston_pid
@@ -143,6 +154,7 @@ silent_compositor() {
     kill -STOP "$weston_pid"
     refused "a Wayland compositor that does not answer" "Wayland display wayland-test does not answer" \
       WAYLAND_DISPLAY=wayland-test
+    expect_still_stopped "a Wayland compositor that does not answer" Weston "$weston_pid"
   else
     record_failure "a Wayland compositor that does not answer: Weston did not start"
   fi

@@ -42,7 +42,7 @@ start_virtual_display
 # the server's display number in "number" and its process id in "pid".
 extra_display() {
   directory=$(mktemp -d "$work/display.XXXXXX")
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset "$@" \
+  setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset "$@" \
     3>"$directory/number" 2>"$directory/log" </dev/null >/dev/null &
   echo $! >"$directory/pid"
   echo $! >>"$work/servers"

@@ -79,12 +79,16 @@ exit_if_failed() {
 # its exit status in status and its output in $work/out and $work/err, ended
 # as the program must where it cannot show its window: with 1, one line on
 # the standard error stream that matches PATTERN after "series-sum: ", and
-# nothing on the standard output.
+# nothing on the standard output. A run that refused found still running
+# near its time's end is shown as it was then, from $work/still-running.
 expect_refusal() {
   if [ "$status" -eq 124 ]; then
-    record_failure "$1: the program was still running when its time ran out; standard error:"
+    record_failure "$1: the program was still running when its time ran out; as it ran then:"
+    cat "$work/still-running" >&2 2>/dev/null || true
+    echo "standard error:" >&2
   elif [ "$status" -gt 128 ]; then
-    record_failure "$1: the program was ended by signal $((status - 128)); standard error:"
+    record_failure "$1: the program was ended by signal $((status - 128))" \
+      "($(kill -l $((status - 128)) 2>/dev/null)); standard error:"
   elif [ "$status" -ne 1 ] || [ "$(wc -l <"$work/err")" -ne 1 ] || [ -s "$work/out" ] ||
     ! grep -q "^series-sum: .*$2" "$work/err"; then
     record_failure "$1: exit code $status, standard error:"
@@ -93,6 +97,58 @@ expect_refusal() {
     return
   fi
   cat "$work/err" >&2
+}
+
+# What a failure reports of a process that did not do what the test expected,
+# so that a failure that comes only now and then says what happened: a
+# start that ends without its line may have been signalled, or talked to
+# another display than its own, and a server that the test stopped may be
+# running again.
+#
+# process_state PID: the process's state as /proc shows it (R running, S
+# sleeping, T stopped, Z ended but not yet waited for), or "gone".
+process_state() {
+  sed -n 's/^[0-9]* (.*) \([A-Z]\) .*/\1/p' "/proc/$1/stat" 2>/dev/null | grep . || echo gone
+}
+# describe_processes PID: the process and those under it, each with its
+# threads' states and the system calls they are blocked in (number and
+# arguments, as /proc/PID/task/TID/syscall gives them), and its
+# descriptors, a Unix socket with the process at its other end where ss
+# shows it. The X connection is such a socket, its server the process at
+# the other end.
+describe_processes() {
+  [ -d "/proc/$1" ] || {
+    echo "   process $1: gone"
+    return
+  }
+  echo "   process $1 ($(tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | cut -c 1-200)):"
+  for task in /proc/"$1"/task/*; do
+    echo "     thread ${task##*/} $(sed 's/^[0-9]* \((.*)\) \([A-Z]\) .*/\1 \2/' "$task/stat" 2>/dev/null)," \
+      "in $(cat "$task/wchan" 2>/dev/null), system call $(cat "$task/syscall" 2>/dev/null)"
+  done
+  ss -xapn >"$work/sockets" 2>/dev/null || : >"$work/sockets"
+  for descriptor in /proc/"$1"/fd/*; do
+    target=$(readlink "$descriptor" 2>/dev/null) || continue
+    case $target in
+      socket:*)
+        inode=${target#socket:[}
+        inode=${inode%]}
+        # ss gives each Unix socket's address, with its inode as the port,
+        # then its peer's, and the process that holds it; a connection that
+        # its server has not yet accepted has no peer.
+        target="$target $(awk -v inode="$inode" '
+          { address[$6] = $5; peer[$6] = $8; users[$6] = $9 }
+          END { if (!(inode in peer)) exit
+            other = peer[inode]
+            if (other == 0) print "(no peer: not accepted by a server)"
+            else printf "peer %s %s %s\n", other, address[other], users[other] }' "$work/sockets")"
+        ;;
+    esac
+    echo "     descriptor ${descriptor##*/}: $target"
+  done
+  for child in $(grep -l "^[0-9]* (.*) [A-Z] $1 " /proc/[0-9]*/stat 2>/dev/null | sed 's|/proc/\([0-9]*\)/stat|\1|'); do
+    describe_processes "$child"
+  done
 }
 
 # milliseconds_since START: the milliseconds since START, a time in
@@ -149,7 +205,14 @@ refused() {
   fi
   status=0
   refused_started=$(date +%s%N)
-  (start "$@") >"$work/out" 2>"$work/err" || status=$?
+  rm -f "$work/still-running"
+  (start "$@") >"$work/out" 2>"$work/err" </dev/null &
+  refused_pid=$!
+  # A start still running two seconds before its bound is described before
+  # it is ended.
+  retry $(((start_bound - 2) * 10)) 0.1 has_ended "$refused_pid" ||
+    describe_processes "$refused_pid" >"$work/still-running" 2>&1
+  wait "$refused_pid" || status=$?
   expect_refusal "$refused_description (in $(milliseconds_since "$refused_started") ms)" \
     "$refused_pattern"
 }

@@ -31,13 +31,14 @@ start_virtual_display
 
 # start NAME VARIABLE=VALUE...: starts the program with the given variables,
 # and the words of $arguments as its arguments, with its standard error
-# stream in NAME.err, and sets pid.
+# stream in NAME.err, and sets pid. It runs in a session of its own, as the
+# rows below stop it (scripts/virtual-display.sh says why).
 arguments=""
 start() {
   name=$1
   shift
   # shellcheck disable=SC2086 # the arguments split as a shell would
-  env XDG_CACHE_HOME="$work/cache-$name" QT_QPA_PLATFORM=xcb "$@" "$program" $arguments \
+  setsid env XDG_CACHE_HOME="$work/cache-$name" QT_QPA_PLATFORM=xcb "$@" "$program" $arguments \
     >"$work/$name.out" 2>"$work/$name.err" &
   pid=$!
   pids="$pids $pid"
@@ -58,14 +59,37 @@ find_window_of() {
   return 1
 }
 
+# fate_of PID: what became of the program that showed no window, for the
+# failure's line, in fate: how it ended, or that it still runs, with what
+# it was doing in $work/fate, and the states of the display servers it may
+# have talked to. (It waits for the process, and so runs in this shell.)
+fate_of() {
+  : >"$work/fate"
+  if has_ended "$1"; then
+    fate=0
+    wait "$1" || fate=$?
+    if [ "$fate" -gt 128 ]; then
+      fate="the program was ended by signal $((fate - 128)) ($(kill -l $((fate - 128))))"
+    else
+      fate="the program ended with exit code $fate"
+    fi
+  else
+    fate="the program still runs"
+    describe_processes "$1" >"$work/fate" 2>&1
+  fi
+  fate="$fate; the test's Xvfb is $(process_state "$virtual_display_pid")${proxy_pid:+, the proxy $(process_state "$proxy_pid")}"
+}
+
 # expect_started DESCRIPTION PID [--onlyvisible]: the process made its
 # window and, ten seconds and more after the start began, still runs, with
 # nothing on the standard error stream.
 expect_started() {
   window=$(window_of "$2" "${3:-}") || true
   if [ -z "$window" ]; then
-    record_failure "$1: no window appeared; standard error:"
-    cat "$work/$name.err" >&2
+    fate_of "$2"
+    record_failure "$1: no window appeared; $fate; standard error:"
+    cat "$work/$name.err" "$work/fate" >&2
+    cat "$work/$name.log" >&2 2>/dev/null || true
   elif has_ended "$2"; then
     record_failure "$1: the window appeared, but the program ended; standard error:"
     cat "$work/$name.err" >&2
@@ -96,9 +120,18 @@ fi
 # three at once: each goes on when continued, and opens its window.
 seconds=40
 for delay in 30 50 70; do
+  started=$(date +%s%N)
   start "stopped-$delay"
   echo "$pid" >"$work/stopped-$delay.pid"
-  (sleep "0.0$delay" && kill -STOP "$pid" && sleep 11 && kill -CONT "$pid") &
+  # Each step's outcome goes to the row's log, which a failure shows.
+  (
+    sleep "0.0$delay"
+    kill -STOP "$pid" || exit
+    echo "stopped at $(milliseconds_since "$started") ms"
+    sleep 11
+    echo "continued at $(milliseconds_since "$started") ms; it was $(process_state "$pid")"
+    kill -CONT "$pid"
+  ) >"$work/stopped-$delay.log" 2>&1 &
 done
 sleep 11.2
 for delay in 30 50 70; do

@@ -123,7 +123,10 @@ bool waiting_on_a_party_gets_somewhere(Party party) {
   if (peer == 0) {
     // The peer listens, as a server does, so that the socket's credentials
     // are its own, stops until the test has seen it listen, and never
-    // answers.
+    // answers. It stops in a process group of its own: in the test runner's,
+    // a stopped process brings SIGHUP and SIGCONT on the whole group where
+    // the group's last link to its session ends (the orphaned group rule).
+    setpgid(0, 0);
     const int server = socket(AF_UNIX, SOCK_STREAM, 0);
     if (bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         listen(server, 1) != 0)
