@@ -43,8 +43,10 @@ namespace reference {
 using runtime::ErrorKind;
 using Kind = runtime::Variant::Kind;
 
-__extension__ typedef __int128 int128;
-__extension__ typedef __float128 quad;
+// __extension__ keeps -Wpedantic quiet about GCC's wide types, and it takes
+// a typedef, not an alias.
+__extension__ typedef __int128 int128;  // NOLINT(modernize-use-using)
+__extension__ typedef __float128 quad;  // NOLINT(modernize-use-using)
 
 inline constexpr int128 int64_min = std::numeric_limits<std::int64_t>::min();
 inline constexpr int128 int64_max = std::numeric_limits<std::int64_t>::max();

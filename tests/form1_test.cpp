@@ -35,7 +35,6 @@ namespace {
 
 using runtime::ErrorKind;
 using runtime::forms::EventDelivery;
-using window::Form1;
 
 void click(runtime::forms::qt::Form& form) {
   QTest::mouseClick(&form.button("Command1"), Qt::LeftButton);
@@ -301,8 +300,9 @@ XpmPicture read_xpm(const char* const* lines) {
   for (int row = 0; row < picture.height; ++row) {
     const std::string line = lines[1 + colours + row];
     for (int column = 0; column < picture.width; ++column)
-      picture.pixels.push_back(colour_of.at(line.substr(
-          static_cast<std::size_t>(column * characters), static_cast<std::size_t>(characters))));
+      picture.pixels.push_back(colour_of.at(
+          line.substr(static_cast<std::size_t>(column) * static_cast<std::size_t>(characters),
+                      static_cast<std::size_t>(characters))));
   }
   return picture;
 }
@@ -329,7 +329,9 @@ TEST(Project, TheIconPicturesAreTheXpmPictures) {
       for (int x = 0; x < drawn.width; ++x) {
         const QRgb pixel = found.pixel(x, y);
         const QRgb pixel_or_clear = qAlpha(pixel) == 0 ? QRgb{0} : pixel;
-        if (pixel_or_clear != drawn.pixels[static_cast<std::size_t>(y * drawn.width + x)])
+        if (pixel_or_clear !=
+            drawn.pixels.at(static_cast<std::size_t>(y) * static_cast<std::size_t>(drawn.width) +
+                            static_cast<std::size_t>(x)))
           ++differing;
       }
     EXPECT_EQ(differing, 0);

@@ -121,7 +121,7 @@ TEST(Colour, SystemColoursCarryTheWindowsIndices) {
 TEST(Twips, BecomeTheNearestDeviceIndependentPixel) {
   // An inch is 1440 twips at any density; the halves either side of a
   // rounding boundary sit side by side.
-  const struct {
+  const struct {  // NOLINT(clang-analyzer-optin.performance.Padding): read as the call is
     int twips;
     double dots_per_inch;
     int pixels;
@@ -140,7 +140,7 @@ struct RecordedDelivery {
   std::optional<RuntimeError> reported;
   EventDelivery events{
       [this](const RuntimeError& error) {
-        happened.push_back("report");
+        happened.emplace_back("report");
         reported = error;
       },
       [this](int exit_code) { happened.push_back("end with " + std::to_string(exit_code)); }};

@@ -118,7 +118,9 @@ std::uint64_t processor_time(const std::string& stat_path, bool& runnable) {
 
 bool read_own_memory(std::uint64_t address, void* into, std::size_t size) {
   iovec local{into, size};
-  iovec remote{reinterpret_cast<void*>(address), size};
+  // The address is one the system reported as a number, never dereferenced
+  // here: the kernel reads it.
+  iovec remote{reinterpret_cast<void*>(address), size};  // NOLINT(performance-no-int-to-ptr)
   return process_vm_readv(getpid(), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
 }
 
