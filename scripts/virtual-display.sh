@@ -103,9 +103,12 @@ stop_virtual_display() {
   virtual_display_dir=""
 }
 
-# Waits for a mapped window with exactly this title and prints its id.
+# Waits for a mapped window with exactly this title and prints its id, for a
+# minute at the most: a start that builds a font cache of its own under
+# AddressSanitizer takes some twenty seconds on an idle machine, and more on
+# a busy one.
 wait_for_window() {
-  timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1
+  timeout 60 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1
 }
 
 # Waits until a window is gone from the display, ten seconds at the most: the

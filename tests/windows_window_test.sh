@@ -78,7 +78,7 @@ start() {
   program_environment="$*"
   env "$@" "$wine_run" "$prefix" "$started" >"$work/out" 2>"$work/err" &
   program_pid=$!
-  window=$(wait_for_window Form1) || die "$started: no window titled Form1 within 20 s: $(cat "$work/err")"
+  window=$(wait_for_window Form1) || die "$started: no window titled Form1 within 60 s: $(cat "$work/err")"
   # The client area is the window the probe sees, from its size and place.
   retry 100 0.1 read_client || die "$started: the probe finds no window titled Form1"
 }
