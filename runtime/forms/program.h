@@ -38,28 +38,21 @@ struct ProjectDescription {
   StartupFormFactory create_startup_form;
 };
 
-// Runs a program: reads its command line (see read_command_line), creates the
-// application with the program's identity and Qt's own options, shows the
-// start-up window and runs the event loop until the window is closed, or
-// destroyed by another client. Returns the exit code: 0 after the window went
-// or --help or --version answered, usage_exit_code for a command line the
-// program does not take, error_exit_code after a run-time error ended the run.
-// Where the window cannot be shown, because no display can be reached, its
-// server does not answer within ten seconds, Qt's platform cannot show a
-// window or shows it to nobody, no font can draw the window's texts, or the
-// window at the scale in force would be larger than its screen or its texts
-// smaller than start_limits.h reads, or is not exposed and painted within
-// ten seconds of being shown, the program says so in one
-// line on the standard error stream and the exit code is error_exit_code; the
-// same holds when the connection to the display breaks later, when a
-// resource limit leaves less than the start needs (see start_limits.h), and
-// when an exception escapes, as std::bad_alloc would; and when the answer to
-// --help or --version cannot be written. A session bus, or the screen
-// readers' bus launcher behind it, that does not answer is left out, which
-// one line says. Should Qt's
-// shut-down hang once the event loop has ended, the process ends with the
-// run's exit code ten seconds later, saying so in one line. argc and argv are
-// main's. Each backend defines it; the build links one.
+// Runs a program: reads its command line, creates the application with the
+// program's identity and Qt's own options, shows the start-up window and runs
+// the event loop until the window is closed, or destroyed by another client.
+// argc and argv are main's. Returns 0 after the window went or --help or
+// --version answered, usage_exit_code for a command line the program does not
+// take, and error_exit_code after a run-time error ended the run or the start
+// was refused. A refusal is one line on the standard error stream: no display
+// can be reached; a display, bus or file that the start waits on makes no
+// progress for ten seconds; Qt's platform shows the window to nobody; no font
+// draws its texts; at the scale in force, the window cannot be made or its
+// texts read; a resource limit leaves less than the start needs; an exception
+// escapes; the answer to --help or --version cannot be written. A lost display
+// later, and a shut-down that hangs for ten seconds, end the run with one line
+// too. A silent session bus, or screen readers' bus, is left out, as one line
+// says. Each backend defines it; the build links one.
 int run_program(const ProjectDescription& project, int argc, char** argv);
 
 }  // namespace runtime::forms

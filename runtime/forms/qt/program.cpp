@@ -1,7 +1,6 @@
 #include "runtime/forms/program.h"
 
 #include <QAbstractNativeEventFilter>
-#include <QAccessible>
 #include <QApplication>
 #include <QBackingStore>
 #include <QFontDatabase>
@@ -49,10 +48,8 @@ namespace lines = start::lines;
 std::string_view terminating_program;
 Language terminating_language = Language::english;
 
-// Ends the process after one line on an exception that nothing caught, as
-// where the system takes back a thread that the limits promised. No
-// destructor runs, as Qt may be half way through a change, and a watch's
-// held messages are dropped.
+// Ends the process after one line on an exception that nothing caught. No
+// destructor runs, as Qt may be half way through a change.
 [[noreturn]] void end_on_exception() {
   std::string line = line_in(terminating_language, lines::unexpected_error);
   try {
@@ -82,9 +79,8 @@ std::optional<std::string> unseen_platform_problem(std::string_view platform, La
 
 // How many pixels Qt's painter fills for a line drawing_probe_side pixels
 // long at a scale below 1: 75 at 0.75 where Qt draws at the scale. Qt 6.4
-// draws at 1 there, the controls at full size past the window's edge, where
-// a click misses them; asking the painter judges each Qt by what it does.
-// Above 1, Qt 6.4 and 6.8 draw at the scale.
+// draws at 1 there, its controls past the window's edge; above 1, Qt 6.4 and
+// 6.8 draw at the scale.
 constexpr int drawing_probe_side = 100;
 
 long drawn_pixels(double scale) {
@@ -99,13 +95,10 @@ long drawn_pixels(double scale) {
   return drawn;
 }
 
-// Why nobody could see or read the window, or nothing. Fontconfig without a
-// font gives Qt a stand-in that draws empty boxes, fonts without the
-// window's alphabets draw nothing, and Qt's minimal platform has no fonts;
-// a missing configuration file is no such case, as fontconfig then reads the
-// system's font folder. The scale is judged as Qt ends up with it: Qt 6.4
-// and 6.8 give QT_SCALE_FACTOR=0 a scale of 0 and "nan" one of nan, and map
-// no window at either.
+// Why nobody could see or read the window, or nothing. Without a font that
+// has the window's alphabets, Qt draws empty boxes or nothing. The scale is
+// judged as Qt ends up with it: Qt 6.4 and 6.8 give QT_SCALE_FACTOR=0 a scale
+// of 0 and "nan" one of nan, and map no window at either.
 std::optional<std::string> window_problem(const qt::Form& window, const Session& session) {
   const Language language = session.language;
   const std::string platform = QGuiApplication::platformName().toStdString();
@@ -114,8 +107,7 @@ std::optional<std::string> window_problem(const qt::Form& window, const Session&
                                  : line_in(language, lines::no_font);
   if (std::optional<std::string> unseen = unseen_platform_problem(platform, language))
     return unseen;
-  // A platform without a screen, as linuxfb without a framebuffer, gives up
-  // as the window is shown, which the watch words.
+  // A platform without a screen gives up as the window is shown.
   const QScreen* screen = window.screen();
   if (screen == nullptr) return std::nullopt;
   // As printf's %g writes it, but "nan" for every NaN.
@@ -144,12 +136,10 @@ std::optional<std::string> window_problem(const qt::Form& window, const Session&
   return std::nullopt;
 }
 
-// Ends the start at the window's first frame. Qt 6.4 and 6.8 paint a widget
-// window once it is exposed (X's first Expose, a Wayland compositor's first
-// configure), sending the paint event inside the backing store's beginPaint
-// with the frame as its device; a paint event while unexposed is passed
-// over. A screen that gives nothing to paint on, as an 8-bit X screen gives
-// no image format, refuses the start before Qt warns for each control.
+// Ends the start at the window's first frame, which Qt 6.4 and 6.8 paint once
+// the window is exposed, inside the backing store's beginPaint. A screen that
+// gives nothing to paint on, as an 8-bit X screen, refuses the start before
+// Qt warns for each control.
 class FirstFrame : public QObject {
  public:
   FirstFrame(QWidget& window, RunWatch& watch, Language language)
@@ -167,7 +157,7 @@ class FirstFrame : public QObject {
                                                    {std::to_string(window_.screen()->depth())})));
       return true;
     }
-    // The frame is painted and sent to the screen once this event is done.
+    // The frame goes to the screen once this event is done.
     QTimer::singleShot(0, this, [this] { watch_.finish(); });
     return false;
   }
@@ -199,10 +189,9 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
     return error_exit_code;
   }
 
-  // Refused while a refusal is still one line: no display to try, a first
-  // platform nobody sees (which Qt would load, vkkhrdisplay opening the
-  // input devices; a later one is refused once Qt has chosen it), or
-  // resource limits too low for the start.
+  // Refused before Qt starts, while a refusal is one line: no display to try,
+  // a first platform nobody sees (Qt would load it, and vkkhrdisplay opens the
+  // input devices), or resource limits too low for the start.
   std::optional<std::string> refusal = start::display_missing(session);
   if (!refusal && !session.platforms_named.empty())
     refusal = unseen_platform_problem(session.platforms_named.front(), session.language);
@@ -212,13 +201,11 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
     return error_exit_code;
   }
 
-  // Qt takes -display for its own connection, but its GTK theme connects GTK
-  // to the display that DISPLAY names, and would end the process where none
-  // is set.
+  // Qt's GTK theme connects GTK to DISPLAY's display, not to -display's.
   if (!session.x_display.empty()) qputenv("DISPLAY", QByteArray::fromStdString(session.x_display));
   RunWatch watch(project.name, session);
-  // The bus is asked before Qt starts, which may ask it from any thread. It
-  // serves screen readers only: the window opens without a silent one.
+  // Asked before Qt, which may ask it from any thread; the window opens
+  // without a silent one.
   if (const SessionBus bus =
           start::settle_session_bus(session.bus_address, std::chrono::seconds(2));
       bus != SessionBus::answers) {
@@ -231,8 +218,7 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
   start::hold_standard_error();
   const QApplication application(argc, argv);
   start::pass_on_held_standard_error();
-  // No display name is set, as X would add it to every window title. The
-  // start-up window and each report show the application's icon.
+  // No display name is set, as X would add it to every window title.
   QApplication::setApplicationName(from_utf8(project.name));
   QApplication::setApplicationVersion(from_utf8(project.version));
   QApplication::setDesktopFileName(from_utf8(project.desktop_file_name));
@@ -240,9 +226,6 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
   for (const char* const* picture : project.icon_pictures)
     icon.addPixmap(QPixmap(picture));
   QApplication::setWindowIcon(icon);
-  // Qt's accessibility asks the screen readers' bus, through the session
-  // bus, whether a screen reader listens, when the window is first named.
-  static_cast<void>(QAccessible::isActive());
   const ErrorReporter reporter = qt::message_box_reporter(std::string(project.title));
   const EventDelivery events(reporter, qt::exit_event_loop);
   std::unique_ptr<qt::Form> startup;
@@ -263,16 +246,15 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
   if (const std::optional<std::string> problem = window_problem(*startup, session)) {
     exit_code = watch.refuse(*problem);
   } else {
-    // The start ends at the first frame, or once a window manager has taken
-    // the window to keep it out of sight.
+    // The start ends at the first frame, or once a window manager keeps the
+    // window out of sight.
     const FirstFrame first_frame(*startup, watch, session.language);
     const auto x_watch = start::watch_window_on_x(*startup, [&watch] { watch.finish(); });
     startup->show();
     watch.window_shown();
     exit_code = QApplication::exec();
   }
-  // Qt closes its connections as the run unwinds, and would wait there on a
-  // display that has stopped since.
+  // Qt closes its connections as the run unwinds, and may wait on them.
   watch.watch_shut_down(exit_code);
   return exit_code;
 }
