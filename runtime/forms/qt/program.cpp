@@ -204,8 +204,8 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
   // input devices; a later one is refused once Qt has chosen it), or
   // resource limits too low for the start.
   std::optional<std::string> refusal = start::display_missing(session);
-  if (!refusal && !session.platforms_named.empty())
-    refusal = unseen_platform_problem(session.platforms_named.front(), session.language);
+  if (!refusal && !session.platforms.empty())
+    refusal = unseen_platform_problem(session.platforms.front(), session.language);
   if (!refusal) refusal = start::meet_start_limits(session.language);
   if (refusal) {
     start::write_program_line(project.name, *refusal);
