@@ -32,23 +32,16 @@ bool is_wayland(std::string_view platform) {
   return platform.starts_with("wayland");
 }
 
-// The line for a wait on a display's socket, or nothing for another socket.
-// An X server listens in /tmp/.X11-unix, on an abstract socket or not, or on
-// TCP ports from 6000; a compositor on WAYLAND_DISPLAY, relative to
-// XDG_RUNTIME_DIR unless a path.
+// The line for a wait on a display's socket, or nothing. An X server listens
+// in /tmp/.X11-unix, abstract or not, or on TCP ports from 6000.
 std::optional<std::string> display_silent_line(const Session& session, const Wait& wait) {
   std::string_view path = wait.address;
   if (path.starts_with('@')) path.remove_prefix(1);
   if ((wait.port >= 6000 && wait.port < 6100) ||
       (wait.port == 0 && path.starts_with("/tmp/.X11-unix/X")))
     return line_in(session.language, lines::x_silent, {session.x_display});
-  const std::string& wayland = session.wayland_display;
-  const std::string wayland_socket = wayland.front() == '/' ? wayland
-                                     : session.runtime_directory.empty()
-                                         ? std::string()
-                                         : session.runtime_directory + "/" + wayland;
-  if (wait.port == 0 && !wayland_socket.empty() && wait.address == wayland_socket)
-    return line_in(session.language, lines::wayland_silent, {wayland});
+  if (wait.port == 0 && !session.wayland_socket.empty() && wait.address == session.wayland_socket)
+    return line_in(session.language, lines::wayland_silent, {session.wayland_display});
   return std::nullopt;
 }
 
@@ -158,41 +151,6 @@ bool completed(DBusPendingCall* pending) {
   return pending == nullptr || dbus_pending_call_get_completed(pending);
 }
 
-// Qt says hello, then asks the screen readers' bus launcher through the bus
-// whether a screen reader listens, 25 s for each answer; where no launcher
-// runs, the bus answers in its place. A bus that closes the connection has
-// answered both.
-SessionBus ask_session_bus(const std::string& address, std::chrono::milliseconds limit) {
-  DBusConnection* connection = dbus_connection_open_private(address.c_str(), nullptr);
-  if (connection == nullptr) return SessionBus::answers;
-  dbus_connection_set_exit_on_disconnect(connection, false);
-  DBusPendingCall* const pending[] = {
-      call(connection, DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello"),
-      call(connection, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress")};
-  // Steps of 100 ms, each counted as 250 ms at most, so that a process
-  // stopped meanwhile does not take the bus for a silent one.
-  std::chrono::steady_clock::duration waited{};
-  for (auto last = std::chrono::steady_clock::now();
-       waited < limit && !completed(pending[1]) &&
-       dbus_connection_read_write_dispatch(connection, 100);) {
-    const auto now = std::chrono::steady_clock::now();
-    waited +=
-        std::min<std::chrono::steady_clock::duration>(now - last, std::chrono::milliseconds(250));
-    last = now;
-  }
-  SessionBus answer = SessionBus::answers;
-  if (dbus_connection_get_is_connected(connection) && !completed(pending[1]))
-    answer = completed(pending[0]) ? SessionBus::screen_readers_silent : SessionBus::silent;
-  for (DBusPendingCall* call : pending) {
-    if (call == nullptr) continue;
-    dbus_pending_call_cancel(call);
-    dbus_pending_call_unref(call);
-  }
-  dbus_connection_close(connection);
-  dbus_connection_unref(connection);
-  return answer;
-}
-
 }  // namespace
 
 std::optional<std::string> display_missing(const Session& session) {
@@ -283,8 +241,39 @@ std::string settled_session_bus_address(std::string_view address,
   return settled;
 }
 
+// Qt says hello, then asks the screen readers' bus launcher through the bus
+// whether a screen reader listens, 25 s for each answer; where no launcher
+// runs, the bus answers in its place. A bus that closes the connection has
+// answered both.
 SessionBus settle_session_bus(const std::string& address, std::chrono::milliseconds limit) {
-  const SessionBus answer = ask_session_bus(address, limit);
+  SessionBus answer = SessionBus::answers;
+  if (DBusConnection* connection = dbus_connection_open_private(address.c_str(), nullptr)) {
+    dbus_connection_set_exit_on_disconnect(connection, false);
+    DBusPendingCall* const pending[] = {
+        call(connection, DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello"),
+        call(connection, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress")};
+    // Steps of 100 ms, each counted as 250 ms at most, so that a process
+    // stopped meanwhile does not take the bus for a silent one.
+    std::chrono::steady_clock::duration waited{};
+    for (auto last = std::chrono::steady_clock::now();
+         waited < limit && !completed(pending[1]) &&
+         dbus_connection_read_write_dispatch(connection, 100);) {
+      const auto now = std::chrono::steady_clock::now();
+      waited +=
+          std::min(now - last, std::chrono::steady_clock::duration(std::chrono::milliseconds(250)));
+      last = now;
+    }
+    if (dbus_connection_get_is_connected(connection) &&
+        !(completed(pending[0]) && completed(pending[1])))
+      answer = completed(pending[0]) ? SessionBus::screen_readers_silent : SessionBus::silent;
+    for (DBusPendingCall* each : pending) {
+      if (each == nullptr) continue;
+      dbus_pending_call_cancel(each);
+      dbus_pending_call_unref(each);
+    }
+    dbus_connection_close(connection);
+    dbus_connection_unref(connection);
+  }
   setenv("DBUS_SESSION_BUS_ADDRESS",
          answer == SessionBus::answers ? address.c_str() : no_bus_address, 1);
   return answer;

@@ -18,12 +18,10 @@ std::string environment(std::string_view name) {
   return value == nullptr ? std::string() : value;
 }
 
-// With Qt's own parse of the number.
 bool asks_fatal(const char* name) {
-  const QByteArray value(std::getenv(name));
   bool is_number = false;
-  const int count = value.toInt(&is_number, 0);
-  return is_number ? count > 0 : !value.isEmpty();
+  const int count = qEnvironmentVariableIntValue(name, &is_number);
+  return is_number ? count > 0 : !qEnvironmentVariableIsEmpty(name);
 }
 
 }  // namespace
@@ -99,9 +97,13 @@ Session read_session(int argc, const char* const* argv, std::string_view name,
     if (!session.x_display.empty()) session.platforms.emplace_back("xcb");
   }
   if (session.wayland_display.empty()) session.wayland_display = "wayland-0";
-  session.runtime_directory = environment("XDG_RUNTIME_DIR");
-  session.bus_address = settled_session_bus_address(environment("DBUS_SESSION_BUS_ADDRESS"),
-                                                    session.runtime_directory);
+  const std::string runtime_directory = environment("XDG_RUNTIME_DIR");
+  if (session.wayland_display.front() == '/')
+    session.wayland_socket = session.wayland_display;
+  else if (!runtime_directory.empty())
+    session.wayland_socket = runtime_directory + "/" + session.wayland_display;
+  session.bus_address =
+      settled_session_bus_address(environment("DBUS_SESSION_BUS_ADDRESS"), runtime_directory);
   session.announced = std::getenv("DESKTOP_STARTUP_ID") != nullptr ||
                       std::getenv("XDG_ACTIVATION_TOKEN") != nullptr;
   session.qt_messages_may_be_fatal =

@@ -22,11 +22,11 @@ struct Session {
   // as Qt chooses them (qt_facts.h), without their options.
   std::string platform;
   std::vector<std::string> platforms;
-  // -display, else DISPLAY; WAYLAND_DISPLAY, else Qt's "wayland-0"; and
-  // XDG_RUNTIME_DIR.
+  // -display, else DISPLAY; WAYLAND_DISPLAY, else Qt's "wayland-0", and its
+  // socket, in XDG_RUNTIME_DIR unless a path, or empty.
   std::string x_display;
   std::string wayland_display;
-  std::string runtime_directory;
+  std::string wayland_socket;
   // As settled_session_bus_address settles it.
   std::string bus_address;
   // DESKTOP_STARTUP_ID or XDG_ACTIVATION_TOKEN is set.
