@@ -21,21 +21,20 @@ class QWidget;
 // Elsewhere Qt's platform answers for all of it (desktop_other.cpp).
 namespace runtime::start {
 
-// Why no display can even be tried (no DISPLAY, WAYLAND_DISPLAY or platform,
-// or a QT_QPA_PLATFORM such as ":" that names none), or nothing.
+// Why no display can be tried (no DISPLAY, WAYLAND_DISPLAY or platform, or a
+// QT_QPA_PLATFORM such as ":" that names none), or nothing.
 std::optional<std::string> display_missing(const Session& session);
 
 // The line for a start that Qt gave up on as it connected, naming every
-// display Qt tries, in order.
+// display it tried.
 std::string display_unreachable_line(const Session& session);
 
-// The line for a stalled start, naming the party the waits are on: a file,
-// the display's socket, the session bus; where they are on nobody, the window
-// that did not appear once shown.
+// The line for a stalled start, naming the party the waits are on (a file,
+// a display's socket, the session bus), or else the window not appearing.
 std::string stalled_line(const Session& session, const std::vector<Wait>& waits, bool window_shown);
 
-// The program's line for Qt's message that the connection to the display
-// broke, after which Qt would end the process with its own English line.
+// The line for Qt's message that the display's connection broke, after which
+// Qt would end the process with its own English line; else nothing.
 std::optional<std::string> display_lost_line(const Session& session, const QString& message);
 
 // While the result lives, on X only: closes the window where another client
@@ -61,12 +60,11 @@ std::string settled_session_bus_address(std::string_view address,
 enum class SessionBus { answers, silent, screen_readers_silent };
 SessionBus settle_session_bus(const std::string& address, std::chrono::milliseconds limit);
 
-// Runs fontconfig's first initialisation, which parses the configuration and
-// maps the caches, on a thread of its own while Qt connects. Called once the
-// environment is final; it sets the user's locale, as Qt would. Not for a
-// start a desktop announces (Qt and GTK take the announcement from the
-// environment as they connect), nor a platform whose fonts may not be
-// fontconfig's.
+// Runs fontconfig's first initialisation (the configuration, the caches) on a
+// thread while Qt connects, once the environment is final, setting the user's
+// locale as Qt would. Not where a desktop announces the start, which Qt and
+// GTK take from the environment as they connect, nor on a platform whose
+// fonts may not be fontconfig's.
 std::jthread preload_fonts(const Session& session);
 
 }  // namespace runtime::start
