@@ -83,11 +83,10 @@ xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
   return reply == nullptr ? xcb_atom_t{XCB_ATOM_NONE} : reply->atom;
 }
 
-// Qt reports WM_STATE's Iconic as minimised only with _NET_WM_STATE_HIDDEN,
-// and never another workspace, on which openbox sets _NET_WM_DESKTOP alone:
-// so both are read here. ICCCM's WM_STATE is 3 for an icon; EWMH's
-// _NET_WM_DESKTOP is 0xFFFFFFFF for every workspace. An event's top bit
-// marks one that another client sent.
+// Qt's window states know no workspace, and openbox sets only _NET_WM_DESKTOP
+// on a window it opens on another one, so the properties are read here.
+// ICCCM's WM_STATE is 3 for an icon; EWMH's _NET_WM_DESKTOP is 0xFFFFFFFF
+// for every workspace. An event's top bit marks one another client sent.
 class XWindowWatch : public QAbstractNativeEventFilter {
  public:
   XWindowWatch(QWidget& window, xcb_connection_t* connection, std::function<void()> taken)
