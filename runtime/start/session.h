@@ -22,8 +22,8 @@ struct Session {
   // as Qt chooses them (qt_facts.h), without their options.
   std::string platform;
   std::vector<std::string> platforms;
-  // -display, else DISPLAY; WAYLAND_DISPLAY, else Qt's "wayland-0", and its
-  // socket, in XDG_RUNTIME_DIR unless a path, or empty.
+  // -display, else DISPLAY; WAYLAND_DISPLAY, else libwayland's "wayland-0",
+  // and its socket, in XDG_RUNTIME_DIR unless a path, or empty.
   std::string x_display;
   std::string wayland_display;
   std::string wayland_socket;
