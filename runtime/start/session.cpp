@@ -76,9 +76,9 @@ Session read_session(int argc, const char* const* argv, std::string_view name,
 
   // The messages locale as the C library picks it, an empty value passed
   // over. LANGUAGE only orders gettext's catalogues, of which there are none.
-  std::string locale = environment("LC_ALL");
-  if (locale.empty()) locale = environment("LC_MESSAGES");
-  if (locale.empty()) locale = environment("LANG");
+  std::string locale;
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (locale.empty()) locale = environment(variable);
   if (locale.substr(0, locale.find_first_of("_.@")) == "ru") session.language = Language::russian;
 
   session.platform = parser.value(QStringLiteral("platform")).toStdString();
