@@ -5,8 +5,8 @@
 #include "runtime/start/start_limits.h"
 
 // Where Qt's platform is neither X11 nor Wayland, it finds its display and
-// its session bus by itself, and the run's watch words a failure in lines
-// that name no display. Without Unix resource limits, nothing is checked.
+// session bus itself, and the lines name no display. Without Unix resource
+// limits, none is checked.
 namespace runtime::start {
 
 std::optional<std::string> display_missing(const Session&) {
@@ -21,7 +21,6 @@ std::string stalled_line(const Session& session, const std::vector<Wait>&, bool 
   return line_in(session.language, window_shown ? lines::window_not_shown : lines::display_silent);
 }
 
-// Qt's words for a lost display are its xcb and Wayland platforms'.
 std::optional<std::string> display_lost_line(const Session&, const QString&) {
   return std::nullopt;
 }

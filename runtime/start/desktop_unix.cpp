@@ -28,75 +28,47 @@ namespace {
 // An address of no transport that libdbus or GDBus knows.
 constexpr const char* no_bus_address = "disabled:";
 
-// The platforms Qt will try, in order, as Qt chooses them (qt_facts.h): a
-// prediction, as a line must name the display before Qt can hang on it.
-std::vector<std::string> platforms_qt_would_try(const Session& session) {
-  if (!session.platform.empty()) return session.platforms_named;
-  std::vector<std::string> platforms;
-  if (!session.wayland_display.empty() || session.wayland_session)
-    platforms.emplace_back("wayland");
-  if (!session.x_display.empty()) platforms.emplace_back("xcb");
-  return platforms;
-}
-
 bool is_wayland(std::string_view platform) {
   return platform.starts_with("wayland");
 }
 
-std::string wayland_display(const Session& session) {
-  return session.wayland_display.empty() ? "wayland-0" : session.wayland_display;
-}
-
-// The line for a wait on a display's socket, or nothing for another socket.
-// An X server listens on a Unix socket in /tmp/.X11-unix, abstract or not, or
-// on TCP port 6000 and the display numbers after it; a compositor on
-// WAYLAND_DISPLAY's, relative to XDG_RUNTIME_DIR unless the name is a path.
-// Nothing connects to X without a display name, which the program passes on
-// in DISPLAY.
+// The line for a wait on a display's socket, or nothing. An X server listens
+// in /tmp/.X11-unix, abstract or not, or on TCP ports from 6000.
 std::optional<std::string> display_silent_line(const Session& session, const Wait& wait) {
   std::string_view path = wait.address;
   if (path.starts_with('@')) path.remove_prefix(1);
   if ((wait.port >= 6000 && wait.port < 6100) ||
       (wait.port == 0 && path.starts_with("/tmp/.X11-unix/X")))
     return line_in(session.language, lines::x_silent, {session.x_display});
-  const std::string wayland = wayland_display(session);
-  const bool on_wayland = wayland.front() == '/'
-                              ? wait.address == wayland
-                              : !session.runtime_directory.empty() &&
-                                    wait.address == session.runtime_directory + "/" + wayland;
-  if (wait.port == 0 && on_wayland)
-    return line_in(session.language, lines::wayland_silent, {wayland});
+  if (wait.port == 0 && !session.wayland_socket.empty() && wait.address == session.wayland_socket)
+    return line_in(session.language, lines::wayland_silent, {session.wayland_display});
   return std::nullopt;
 }
 
-// The name of the socket of the bus at address as getpeername gives it, an
-// abstract one's with a leading '@'; empty where the first entry, which
-// libdbus tries first, is not on a Unix socket.
+// The first entry's Unix socket, which libdbus tries first, as getpeername
+// names it (an abstract one with '@'), or empty.
 std::string bus_socket_name(const std::string& address) {
   DBusAddressEntry** entries = nullptr;
   int count = 0;
   if (!dbus_parse_address(address.c_str(), &entries, &count, nullptr)) return {};
   std::string name;
   if (count > 0 && std::string_view(dbus_address_entry_get_method(entries[0])) == "unix") {
-    if (const char* path = dbus_address_entry_get_value(entries[0], "path")) {
+    if (const char* path = dbus_address_entry_get_value(entries[0], "path"))
       name = path;
-    } else if (const char* abstract = dbus_address_entry_get_value(entries[0], "abstract")) {
+    else if (const char* abstract = dbus_address_entry_get_value(entries[0], "abstract"))
       name = std::string("@") + abstract;
-    }
   }
   dbus_address_entries_free(entries);
   return name;
 }
 
-struct FreeReply {
-  void operator()(void* reply) const { std::free(reply); }
-};
+template <typename Reply>
+using Owned = std::unique_ptr<Reply, decltype([](Reply* reply) { std::free(reply); })>;
 
-// The first 32-bit value of a window's property, or nothing where it is not
-// set.
+// The first 32-bit value of a window's property, if set.
 std::optional<std::uint32_t> cardinal_property(xcb_connection_t* connection, xcb_window_t window,
                                                xcb_atom_t property) {
-  const std::unique_ptr<xcb_get_property_reply_t, FreeReply> reply(xcb_get_property_reply(
+  const Owned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
       connection, xcb_get_property(connection, 0, window, property, XCB_ATOM_ANY, 0, 1), nullptr));
   if (reply == nullptr || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
     return std::nullopt;
@@ -104,17 +76,17 @@ std::optional<std::uint32_t> cardinal_property(xcb_connection_t* connection, xcb
 }
 
 xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
-  const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> reply(xcb_intern_atom_reply(
+  const Owned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
       connection,
       xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
       nullptr));
   return reply == nullptr ? xcb_atom_t{XCB_ATOM_NONE} : reply->atom;
 }
 
-// ICCCM's WM_STATE is 3 for a window kept as an icon; EWMH's _NET_WM_DESKTOP
-// gives the window's workspace, 0xFFFFFFFF for every one, and the root
-// window's _NET_CURRENT_DESKTOP the one shown. The top bit of an event's kind
-// marks one that another client sent.
+// Qt's window states know no workspace, and openbox sets only _NET_WM_DESKTOP
+// on a window it opens on another one, so the properties are read here.
+// ICCCM's WM_STATE is 3 for an icon; EWMH's _NET_WM_DESKTOP is 0xFFFFFFFF
+// for every workspace. An event's top bit marks one another client sent.
 class XWindowWatch : public QAbstractNativeEventFilter {
  public:
   XWindowWatch(QWidget& window, xcb_connection_t* connection, std::function<void()> taken)
@@ -146,11 +118,9 @@ class XWindowWatch : public QAbstractNativeEventFilter {
 
  private:
   bool out_of_sight(xcb_window_t id) const {
-    constexpr std::uint32_t iconic = 3;
-    constexpr std::uint32_t every_workspace = 0xFFFFFFFF;
-    if (cardinal_property(connection_, id, wm_state_) == iconic) return true;
+    if (cardinal_property(connection_, id, wm_state_) == 3) return true;
     const std::optional<std::uint32_t> workspace = cardinal_property(connection_, id, desktop_);
-    if (!workspace || *workspace == every_workspace) return false;
+    if (!workspace || *workspace == 0xFFFFFFFF) return false;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     const std::optional<std::uint32_t> shown =
         cardinal_property(connection_, root, current_desktop_);
@@ -163,14 +133,13 @@ class XWindowWatch : public QAbstractNativeEventFilter {
   xcb_atom_t wm_state_, desktop_, current_desktop_;
 };
 
+// Null where the call cannot be sent, which counts as answered. Qt starts no
+// service that nothing owns either.
 DBusPendingCall* call(DBusConnection* connection, const char* destination, const char* path,
                       const char* interface, const char* member) {
   DBusMessage* message = dbus_message_new_method_call(destination, path, interface, member);
   if (message == nullptr) return nullptr;
-  // Qt does not start a service that nothing owns either, and only asks a
-  // launcher that runs.
   dbus_message_set_auto_start(message, false);
-  // Left null where the call cannot be sent, which counts as answered.
   DBusPendingCall* pending = nullptr;
   dbus_connection_send_with_reply(connection, message, &pending, DBUS_TIMEOUT_INFINITE);
   dbus_message_unref(message);
@@ -181,51 +150,10 @@ bool completed(DBusPendingCall* pending) {
   return pending == nullptr || dbus_pending_call_get_completed(pending);
 }
 
-SessionBus ask_session_bus(const std::string& address, std::chrono::milliseconds limit) {
-  using namespace std::chrono_literals;
-  DBusConnection* connection = dbus_connection_open_private(address.c_str(), nullptr);
-  if (connection == nullptr) return SessionBus::answers;
-  dbus_connection_set_exit_on_disconnect(connection, false);
-  // Qt says hello to the bus, and then asks the screen readers' bus launcher,
-  // through the session bus, whether a screen reader listens, waiting 25
-  // seconds for each answer. The launcher answers the question of its bus's
-  // address as it answers those; where no launcher runs, the bus answers in
-  // its place. A bus that closes the connection, as one that turns the
-  // program away does, has answered both.
-  DBusPendingCall* hello =
-      call(connection, DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
-  DBusPendingCall* reader_bus =
-      call(connection, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
-  // Steps of 100 ms, each counted as 250 ms at the most, so that a process
-  // stopped meanwhile does not take the bus for a silent one.
-  std::chrono::steady_clock::duration waited{};
-  auto last = std::chrono::steady_clock::now();
-  while (waited < limit && !completed(reader_bus) &&
-         dbus_connection_read_write_dispatch(connection, 100)) {
-    const auto now = std::chrono::steady_clock::now();
-    waited += std::min<std::chrono::steady_clock::duration>(now - last, 250ms);
-    last = now;
-  }
-  const bool connected = dbus_connection_get_is_connected(connection);
-  SessionBus answer = SessionBus::answers;
-  if (connected && !completed(hello))
-    answer = SessionBus::silent;
-  else if (connected && !completed(reader_bus))
-    answer = SessionBus::screen_readers_silent;
-  for (DBusPendingCall* pending : {hello, reader_bus}) {
-    if (pending == nullptr) continue;
-    dbus_pending_call_cancel(pending);
-    dbus_pending_call_unref(pending);
-  }
-  dbus_connection_close(connection);
-  dbus_connection_unref(connection);
-  return answer;
-}
-
 }  // namespace
 
 std::optional<std::string> display_missing(const Session& session) {
-  if (!platforms_qt_would_try(session).empty()) return std::nullopt;
+  if (!session.platforms.empty()) return std::nullopt;
   if (!session.platform.empty())
     return line_in(session.language, lines::names_no_platform, {session.platform});
   return line_in(session.language, lines::no_display);
@@ -233,34 +161,31 @@ std::optional<std::string> display_missing(const Session& session) {
 
 std::string display_unreachable_line(const Session& session) {
   std::string line;
-  for (const std::string& platform : platforms_qt_would_try(session)) {
+  for (const std::string& platform : session.platforms) {
     if (!line.empty()) line += "; ";
-    if (platform == "xcb") {
+    if (platform == "xcb")
       line += line_in(session.language, lines::x_unreachable, {session.x_display});
-    } else if (is_wayland(platform)) {
-      line += line_in(session.language, lines::wayland_unreachable, {wayland_display(session)});
-    } else {
+    else if (is_wayland(platform))
+      line += line_in(session.language, lines::wayland_unreachable, {session.wayland_display});
+    else
       line += line_in(session.language, lines::platform_unusable, {platform});
-    }
   }
   return line;
 }
 
 std::string stalled_line(const Session& session, const std::vector<Wait>& waits,
                          bool window_shown) {
-  // Files answer at once, but for one on a stalled mount or a FIFO without a
-  // writer; fontconfig's, which the start reads as it loads the fonts, are
-  // the ones a user's configuration can point anywhere.
+  // A file stalls only on a stalled mount or a FIFO without a writer, and
+  // fontconfig's configuration is the one the user can point anywhere.
   if (std::ranges::find(waits, Wait::On::file, &Wait::on) != waits.end())
     return line_in(session.language, lines::fonts_silent);
   const auto main_waits_on = [](Wait::On on) {
     return [on](const Wait& wait) { return wait.main_thread && wait.on == on; };
   };
   auto party = std::ranges::find_if(waits, main_waits_on(Wait::On::socket));
-  // Where the main thread waits for another thread, the party is that
-  // thread's. Qt's X event reader waits on the display all the time, even
-  // while it answers, so the display is named only where no other thread
-  // waits on a party.
+  // A main thread waiting for another thread waits on that one's party. Qt's
+  // X event reader always waits on the display, answering or not, so the
+  // display is named only where no other thread waits on a party.
   if (party == waits.end() && std::ranges::any_of(waits, main_waits_on(Wait::On::thread))) {
     party = std::ranges::find_if(waits, [&session](const Wait& wait) {
       return wait.on == Wait::On::socket && !display_silent_line(session, wait);
@@ -279,17 +204,16 @@ std::string stalled_line(const Session& session, const std::vector<Wait>& waits,
       {party->port == 0 ? party->address : party->address + ":" + std::to_string(party->port)});
 }
 
-// Reading Qt's own English words (qt_facts.h) is what tells a lost display
-// from anything else Qt says; a Qt that words it otherwise ends the run with
-// its own line, which the environment faults test finds. Qt has chosen its
-// platform by now.
+// Only Qt's own English words (qt_facts.h) tell a lost display; a Qt that
+// words it otherwise ends the run with its own line, which the environment
+// faults test finds.
 std::optional<std::string> display_lost_line(const Session& session, const QString& message) {
   const QByteArray text = message.toUtf8();
   if (!text.startsWith(qt_facts::x11_connection_broke) &&
       !text.startsWith(qt_facts::wayland_connection_broke))
     return std::nullopt;
   if (is_wayland(QGuiApplication::platformName().toStdString()))
-    return line_in(session.language, lines::wayland_lost, {wayland_display(session)});
+    return line_in(session.language, lines::wayland_lost, {session.wayland_display});
   return line_in(session.language, lines::x_lost, {session.x_display});
 }
 
@@ -303,8 +227,7 @@ std::unique_ptr<QAbstractNativeEventFilter> watch_window_on_x(QWidget& window,
 std::string settled_session_bus_address(std::string_view address,
                                         std::string_view runtime_directory) {
   if (!address.empty() && address != "autolaunch:") return std::string(address);
-  // The runtime directory's bus, where it is a socket of the user's own, as
-  // libdbus takes it.
+  // Only a socket of the user's own, as libdbus takes it.
   const std::string path = std::string(runtime_directory) + "/bus";
   struct stat status = {};
   if (runtime_directory.empty() || stat(path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode) ||
@@ -317,28 +240,56 @@ std::string settled_session_bus_address(std::string_view address,
   return settled;
 }
 
+// Qt says hello, then asks the screen readers' bus launcher through the bus
+// whether a screen reader listens, 25 s for each answer; where no launcher
+// runs, the bus answers in its place. A bus that closes the connection has
+// answered both.
 SessionBus settle_session_bus(const std::string& address, std::chrono::milliseconds limit) {
-  const SessionBus answer = ask_session_bus(address, limit);
+  SessionBus answer = SessionBus::answers;
+  if (DBusConnection* connection = dbus_connection_open_private(address.c_str(), nullptr)) {
+    dbus_connection_set_exit_on_disconnect(connection, false);
+    DBusPendingCall* const pending[] = {
+        call(connection, DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello"),
+        call(connection, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress")};
+    // Steps of 100 ms, each counted as 250 ms at most, so that a process
+    // stopped meanwhile does not take the bus for a silent one.
+    std::chrono::steady_clock::duration waited{};
+    for (auto last = std::chrono::steady_clock::now();
+         waited < limit && !completed(pending[1]) &&
+         dbus_connection_read_write_dispatch(connection, 100);) {
+      const auto now = std::chrono::steady_clock::now();
+      waited +=
+          std::min(now - last, std::chrono::steady_clock::duration(std::chrono::milliseconds(250)));
+      last = now;
+    }
+    if (dbus_connection_get_is_connected(connection) &&
+        !(completed(pending[0]) && completed(pending[1])))
+      answer = completed(pending[0]) ? SessionBus::screen_readers_silent : SessionBus::silent;
+    for (DBusPendingCall* each : pending) {
+      if (each == nullptr) continue;
+      dbus_pending_call_cancel(each);
+      dbus_pending_call_unref(each);
+    }
+    dbus_connection_close(connection);
+    dbus_connection_unref(connection);
+  }
   setenv("DBUS_SESSION_BUS_ADDRESS",
          answer == SessionBus::answers ? address.c_str() : no_bus_address, 1);
   return answer;
 }
 
 std::jthread preload_fonts(const Session& session) {
-  // Where no platform is named, Qt chooses X's or Wayland's.
-  if (session.announced ||
-      (!session.platforms_named.empty() && session.platforms_named.front() != "xcb" &&
-       !is_wayland(session.platforms_named.front())))
+  if (session.announced || session.platforms.empty() ||
+      (session.platforms.front() != "xcb" && !is_wayland(session.platforms.front())))
     return {};
   std::setlocale(LC_ALL, "");
-  // What fontconfig allocates on the thread stays for Qt to use; in the one
-  // arena of malloc's, not in a second arena that glibc would give the thread.
+  // So that what fontconfig allocates on the thread, which Qt goes on using,
+  // is in malloc's one arena, not a second that glibc would give the thread.
   mallopt(M_ARENA_MAX, 1);
   try {
     return std::jthread([] { FcInit(); });
   } catch (const std::system_error&) {
-    // Qt loads the configuration itself, at its first use.
-    return {};
+    return {};  // Qt loads the configuration at its first use.
   }
 }
 

@@ -1,8 +1,6 @@
 #include "runtime/start/session.h"
 
-#include <QByteArray>
 #include <QCommandLineParser>
-#include <QStringList>
 #include <cstdlib>
 
 #include "runtime/forms/exit_codes.h"
@@ -15,21 +13,15 @@ namespace {
 
 using forms::from_utf8;
 
-const char* variable(std::string_view name) {
-  return std::getenv(std::string(name).c_str());
-}
-
 std::string environment(std::string_view name) {
-  const char* value = variable(name);
+  const char* value = std::getenv(std::string(name).c_str());
   return value == nullptr ? std::string() : value;
 }
 
-// Qt's own reading of the count, with Qt's own parse of the number.
 bool asks_fatal(const char* name) {
-  const QByteArray value(variable(name));
   bool is_number = false;
-  const int count = value.toInt(&is_number, 0);
-  return is_number ? count > 0 : !value.isEmpty();
+  const int count = qEnvironmentVariableIntValue(name, &is_number);
+  return is_number ? count > 0 : !qEnvironmentVariableIsEmpty(name);
 }
 
 }  // namespace
@@ -81,35 +73,43 @@ Session read_session(int argc, const char* const* argv, std::string_view name,
     session.answer = usage.toStdString();
   else if (parser.isSet(version_option))
     session.answer = std::string(name) + " " + std::string(version) + "\n";
-  session.platform = parser.value(QStringLiteral("platform")).toStdString();
-  session.x_display = parser.value(QStringLiteral("display")).toStdString();
 
-  // The messages locale as the C library picks it: LC_ALL, else LC_MESSAGES,
-  // else LANG, an empty value passed over. LANGUAGE is passed over: gettext
-  // reads it only to order its catalogues, of which the program has none.
-  std::string locale = environment("LC_ALL");
-  if (locale.empty()) locale = environment("LC_MESSAGES");
-  if (locale.empty()) locale = environment("LANG");
+  // The messages locale as the C library picks it, an empty value passed
+  // over. LANGUAGE only orders gettext's catalogues, of which there are none.
+  std::string locale;
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (locale.empty()) locale = environment(variable);
   if (locale.substr(0, locale.find_first_of("_.@")) == "ru") session.language = Language::russian;
 
+  session.platform = parser.value(QStringLiteral("platform")).toStdString();
   if (session.platform.empty()) session.platform = environment(qt_facts::platform_variable);
-  // Qt's own split: "name:option:option;name2", empty parts passed over.
-  for (const QString& entry : QString::fromStdString(session.platform).split(u';')) {
-    const QStringList parts = entry.split(u':', Qt::SkipEmptyParts);
-    if (!parts.isEmpty()) session.platforms_named.push_back(parts.front().toLower().toStdString());
-  }
+  session.x_display = parser.value(QStringLiteral("display")).toStdString();
   if (session.x_display.empty()) session.x_display = environment("DISPLAY");
   session.wayland_display = environment("WAYLAND_DISPLAY");
-  session.wayland_session = environment(qt_facts::wayland_session_variable) == "wayland";
-  session.runtime_directory = environment("XDG_RUNTIME_DIR");
-  session.bus_address = settled_session_bus_address(environment("DBUS_SESSION_BUS_ADDRESS"),
-                                                    session.runtime_directory);
-  session.announced =
-      variable("DESKTOP_STARTUP_ID") != nullptr || variable("XDG_ACTIVATION_TOKEN") != nullptr;
+  for (const QString& entry : QString::fromStdString(session.platform).split(u';')) {
+    const QStringList parts = entry.split(u':', Qt::SkipEmptyParts);
+    if (!parts.isEmpty()) session.platforms.push_back(parts.front().toLower().toStdString());
+  }
+  if (session.platform.empty()) {
+    if (!session.wayland_display.empty() ||
+        environment(qt_facts::wayland_session_variable) == "wayland")
+      session.platforms.emplace_back("wayland");
+    if (!session.x_display.empty()) session.platforms.emplace_back("xcb");
+  }
+  if (session.wayland_display.empty()) session.wayland_display = "wayland-0";
+  const std::string runtime_directory = environment("XDG_RUNTIME_DIR");
+  if (session.wayland_display.front() == '/')
+    session.wayland_socket = session.wayland_display;
+  else if (!runtime_directory.empty())
+    session.wayland_socket = runtime_directory + "/" + session.wayland_display;
+  session.bus_address =
+      settled_session_bus_address(environment("DBUS_SESSION_BUS_ADDRESS"), runtime_directory);
+  session.announced = std::getenv("DESKTOP_STARTUP_ID") != nullptr ||
+                      std::getenv("XDG_ACTIVATION_TOKEN") != nullptr;
   session.qt_messages_may_be_fatal =
       asks_fatal("QT_FATAL_WARNINGS") || asks_fatal("QT_FATAL_CRITICALS");
   for (const std::string_view scale_variable : qt_facts::scale_variables) {
-    if (const char* value = variable(scale_variable)) {
+    if (const char* value = std::getenv(std::string(scale_variable).c_str())) {
       if (!session.scale_settings.empty()) session.scale_settings += ' ';
       session.scale_settings.append(scale_variable).append("=").append(value);
     }

@@ -8,49 +8,40 @@
 
 namespace runtime::start {
 
-// The command line and the environment as the start finds them, read once
-// before Qt starts and passed to each step, so that no step reads the
-// environment itself. Qt's -platform and -display apply over QT_QPA_PLATFORM
-// and DISPLAY, as Qt applies them.
+// The command line and the environment, read once before Qt starts and
+// passed to each step, so that no step reads the environment itself.
 struct Session {
-  // The answer where the command line needs no window, else empty: the usage
-  // for -h/--help or "NAME VERSION" for -v/--version, for the standard output
-  // with exit code 0; for an option that neither the program nor Qt takes, or
-  // an argument, a line that says so and the usage, for the standard error
-  // stream with usage_exit_code.
+  // What a command line that needs no window gets, else empty: the usage or
+  // "NAME VERSION" for the standard output with exit code 0, or a usage
+  // error for the standard error stream with usage_exit_code.
   std::string answer;
   int exit_code = 0;
   // Russian where the messages locale is Russian, English otherwise.
   Language language = Language::english;
-  // -platform, else QT_QPA_PLATFORM, and the platforms it names in order,
-  // without their options, read as Qt reads it (qt_facts.h).
+  // -platform, else QT_QPA_PLATFORM; and the platforms Qt will try, in order,
+  // as Qt chooses them (qt_facts.h), without their options.
   std::string platform;
-  std::vector<std::string> platforms_named;
-  // -display, else DISPLAY; WAYLAND_DISPLAY and XDG_RUNTIME_DIR, empty where
-  // unset; and whether XDG_SESSION_TYPE is "wayland".
+  std::vector<std::string> platforms;
+  // -display, else DISPLAY; WAYLAND_DISPLAY, else libwayland's "wayland-0",
+  // and its socket, in XDG_RUNTIME_DIR unless a path, or empty.
   std::string x_display;
   std::string wayland_display;
-  std::string runtime_directory;
-  bool wayland_session = false;
-  // As settled_session_bus_address settles it; a bus left out as silent
-  // keeps its address here, as nothing connects to it again.
+  std::string wayland_socket;
+  // As settled_session_bus_address settles it.
   std::string bus_address;
-  // Whether a desktop announced the start: DESKTOP_STARTUP_ID on X,
-  // XDG_ACTIVATION_TOKEN on Wayland.
+  // DESKTOP_STARTUP_ID or XDG_ACTIVATION_TOKEN is set.
   bool announced = false;
-  // Whether QT_FATAL_WARNINGS or QT_FATAL_CRITICALS asks Qt to end the
-  // process on a message. Qt 6.4 and 6.8 read each as the count of the
-  // message that is fatal (checked_var_value in qlogging.cpp): a number from
-  // 1 up, or any other text but an empty one, which counts as 1.
+  // QT_FATAL_WARNINGS or QT_FATAL_CRITICALS asks Qt to end the process on a
+  // message: Qt 6.4 and 6.8 read a number from 1 up, or any other text but an
+  // empty one, as the count of the fatal message (qlogging.cpp).
   bool qt_messages_may_be_fatal = false;
-  // Those of Qt's scale variables that are set, as "NAME=VALUE NAME=VALUE".
+  // Qt's scale variables that are set, as "NAME=VALUE NAME=VALUE".
   std::string scale_settings;
 };
 
-// Reads the options in the fashion of Qt's QCommandLineParser, a single dash
-// the same as a double one as to Qt. Qt's own options (qt_facts.h) are
-// accepted and left in argv for the application object, which takes them;
-// --help must work where no display can be reached.
+// Reads the options as Qt's QCommandLineParser does, a single dash the same
+// as a double one. Qt's own options (qt_facts.h) are accepted and left in
+// argv for Qt; --help works where no display can be reached.
 Session read_session(int argc, const char* const* argv, std::string_view name,
                      std::string_view version, std::string_view summary);
 

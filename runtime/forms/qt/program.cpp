@@ -193,8 +193,8 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
   // a first platform nobody sees (Qt would load it, and vkkhrdisplay opens the
   // input devices), or resource limits too low for the start.
   std::optional<std::string> refusal = start::display_missing(session);
-  if (!refusal && !session.platforms_named.empty())
-    refusal = unseen_platform_problem(session.platforms_named.front(), session.language);
+  if (!refusal && !session.platforms.empty())
+    refusal = unseen_platform_problem(session.platforms.front(), session.language);
   if (!refusal) refusal = start::meet_start_limits(session.language);
   if (refusal) {
     start::write_program_line(project.name, *refusal);
