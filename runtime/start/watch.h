@@ -19,38 +19,34 @@
 namespace runtime::start {
 
 // Runs first. A closed standard stream is opened on /dev/null (the standard
-// output for reading only, so that --version still fails there), or the X
-// connection could take its number and get the program's lines. SIGPIPE and
-// SIGXFSZ are ignored, so that a gone reader or `ulimit -f` fails a write
-// instead of ending the process.
+// output for reading, so that --version still fails there), or the X
+// connection could take its number and get the program's lines. A gone
+// reader or `ulimit -f` then fails a write, not the process.
 void make_standard_streams_safe();
 
 // While Qt connects, descriptor 2 is a file in memory, as libxcb writes
-// there the reason an X server turns a client away ("Maximum number of
-// clients reached"), which the program's one line must carry. The real
-// stream comes back, from any thread, with what was held written to it
-// (pass_on_, also at exit, as GTK's gtk_init exits without a display) or
-// returned (give_back_, before the program writes its own line).
+// there why an X server turns a client away ("Maximum number of clients
+// reached"), which the program's one line must carry. The real stream comes
+// back, from any thread, with what was held written to it (also at exit, as
+// GTK's gtk_init exits without a display) or returned.
 void hold_standard_error();
 void pass_on_held_standard_error();
 std::string give_back_standard_error();
 
 // Watches a run where it depends on other processes, and ends each failure
 // with one line: a start that stalls, until finish(); a lost display after
-// it; a shut-down that hangs, as Qt 6.4's Wayland platform can when it
-// closes its connection. One at a time, as Qt has one message handler.
+// it; a shut-down that hangs, as Qt 6.4's Wayland platform can. One at a
+// time, as Qt has one message handler.
 //
 // The start stalls only where no thread gets further (ThreadsLook) for the
 // limit, however long its work takes; the line names the party waited on
-// (stalled_line in desktop.h), and the process ends at once, as nothing can
-// unwind Qt from inside a wait. No tick counts for more than longest_tick,
-// so that a process stopped (SIGSTOP, a debugger, a suspended machine) is
-// not taken for a stalled one.
+// (stalled_line), and the process ends at once, as nothing can unwind Qt
+// from inside a wait. No tick counts for more than longest_tick, so that a
+// stopped process (SIGSTOP, a debugger, a suspend) is not taken for stalled.
 //
-// Qt's messages are held back until the start finishes, so that a refusal
-// stays one line, unless Qt's warnings were made fatal. A fatal message
-// during the start ends the run with display_unreachable_line and the
-// display server's reason.
+// Qt's messages are held until the start finishes, so that a refusal stays
+// one line, unless Qt's warnings were made fatal; a fatal one ends the start
+// with display_unreachable_line and the display server's reason.
 class RunWatch {
  public:
   // The session must outlast the watch.
@@ -66,8 +62,7 @@ class RunWatch {
   // From now on a hung shut-down ends the run with exit_code.
   void watch_shut_down(int exit_code) { enter(Phase::shutting_down, exit_code); }
   // Writes line and returns the error exit code, dropping the held messages
-  // and Qt's later ones but a fatal one, such as a warning for each control
-  // that cannot be painted.
+  // and later ones but a fatal one, as a warning for each unpainted control.
   int refuse(std::string_view line);
 
  private:
@@ -104,15 +99,15 @@ class RunWatch {
 };
 
 // A party that a thread is blocked on, from its system call: a file it opens
-// or reads (address: its name), as a FIFO without a writer keeps one; a
-// socket it reads or polls (address: the peer's name, '@' first for an
-// abstract one; port: 0 for a Unix socket); or another thread's lock.
+// or reads (address: its name), as a FIFO without a writer; a socket it
+// reads or polls (the peer's name, '@' first for an abstract one, and port,
+// 0 for a Unix socket); or another thread's lock.
 struct Wait {
   enum class On { file, socket, thread };
   On on;
   std::string address;
   int port = 0;
-  // The process at a Unix socket's other end where the system shows it, or 0.
+  // The process at a Unix socket's other end, or 0.
   int party_process = 0;
   bool main_thread = false;
 };

@@ -4,11 +4,9 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
-#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -17,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -82,18 +82,12 @@ std::string give_back_standard_error() {
 
 // Linux tells of each thread in /proc/self/task/ID: "stat" its state and
 // processor time, "io" the bytes it has moved, "syscall" the call it is
-// blocked in, whose arguments point into the process's memory, read with
-// process_vm_readv, which fails rather than faults where the thread has
-// moved on.
+// blocked in, whose arguments point into the process's memory.
 namespace {
 
-std::string read_small_file(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "re");
-  if (file == nullptr) return {};
-  std::array<char, 1024> buffer{};
-  const std::size_t size = std::fread(buffer.data(), 1, buffer.size(), file);
-  std::fclose(file);
-  return std::string(buffer.data(), size);
+std::string read_file(const std::string& path) {
+  std::ifstream file(path);
+  return {std::istreambuf_iterator<char>(file), {}};
 }
 
 // The processor time and bytes moved of the thread or process in folder:
@@ -102,7 +96,7 @@ std::string read_small_file(const std::string& path) {
 // ready to run, as on a busy machine, or D, waiting for a disk, as
 // fontconfig writing a cache.
 std::uint64_t work_of(const std::string& folder, bool& runnable) {
-  const std::string stat = read_small_file(folder + "/stat");
+  const std::string stat = read_file(folder + "/stat");
   const std::size_t name_end = stat.rfind(')');
   char state = 0;
   unsigned long long user = 0, system = 0, read = 0, written = 0;
@@ -112,29 +106,25 @@ std::uint64_t work_of(const std::string& folder, bool& runnable) {
                   &system) != 3)
     return 0;
   runnable = runnable || state == 'R' || state == 'D';
-  std::sscanf(read_small_file(folder + "/io").c_str(), "rchar: %llu wchar: %llu", &read, &written);
+  std::sscanf(read_file(folder + "/io").c_str(), "rchar: %llu wchar: %llu", &read, &written);
   return user + system + read + written;
 }
 
-bool read_own_memory(std::uint64_t address, void* into, std::size_t size) {
-  iovec local{into, size};
-  // The kernel reads the address; it is never dereferenced here.
-  iovec remote{reinterpret_cast<void*>(address), size};  // NOLINT(performance-no-int-to-ptr)
-  return process_vm_readv(getpid(), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
+// How many bytes of the process's memory at address were read into into,
+// where the thread has not moved on: the kernel reads to the end of the
+// mapping, and fails rather than faults.
+std::size_t read_own_memory(std::uint64_t address, void* into, std::size_t size) {
+  const int memory = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+  const ssize_t read = pread(memory, into, size, static_cast<off_t>(address));
+  close(memory);
+  return read > 0 ? static_cast<std::size_t>(read) : 0;
 }
 
-// A piece at a time, as the name may end just before its mapping does.
 std::optional<Wait> opening_wait(std::uint64_t name_address) {
-  std::string name;
-  std::array<char, 64> piece{};
-  while (name.size() < 4096 &&
-         read_own_memory(name_address + name.size(), piece.data(), piece.size())) {
-    const auto end = std::find(piece.begin(), piece.end(), '\0');
-    name.append(piece.begin(), end);
-    if (end != piece.end()) break;
-  }
-  if (name.empty()) return std::nullopt;
-  return Wait{Wait::On::file, name};
+  std::array<char, 4096> name{};
+  if (read_own_memory(name_address, name.data(), name.size() - 1) == 0 || name[0] == '\0')
+    return std::nullopt;
+  return Wait{Wait::On::file, name.data()};
 }
 
 // A file by its name, a socket by its peer's, or nothing for the process's
@@ -176,7 +166,8 @@ std::optional<Wait> descriptor_wait(int descriptor) {
 // so on nobody in particular.
 std::optional<Wait> poll_wait(std::uint64_t descriptors, std::uint64_t count) {
   std::array<pollfd, 16> polled{};
-  if (count > polled.size() || !read_own_memory(descriptors, polled.data(), count * sizeof(pollfd)))
+  if (count > polled.size() ||
+      read_own_memory(descriptors, polled.data(), count * sizeof(pollfd)) != count * sizeof(pollfd))
     return std::nullopt;
   std::optional<Wait> party;
   for (const pollfd& entry : std::span(polled).first(count)) {
@@ -197,7 +188,7 @@ constexpr long poll_call = -1, open_call = -1;
 std::optional<Wait> thread_wait(const std::string& task) {
   long number = -1;
   unsigned long long first = 0, second = 0;
-  if (std::sscanf(read_small_file(task + "/syscall").c_str(), "%ld %llx %llx", &number, &first,
+  if (std::sscanf(read_file(task + "/syscall").c_str(), "%ld %llx %llx", &number, &first,
                   &second) != 3)
     return std::nullopt;
   for (const long reading : {SYS_read, SYS_readv, SYS_pread64, SYS_recvfrom, SYS_recvmsg}) {
