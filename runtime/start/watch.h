@@ -115,9 +115,9 @@ struct Wait {
 // What the process's threads but the calling one are doing, as another
 // process would see them; nothing where the system does not tell.
 struct ThreadsLook {
-  // By thread id, a count that grows as it gets anywhere: its processor
-  // time and bytes moved, and the processor time of a local process it
-  // waits on, which is slow, not stuck, while it works on the answer.
+  // By thread id, a count that grows as it gets anywhere: the processor
+  // time and bytes moved of the thread and of a local process it waits on,
+  // which is slow, not stuck, while it works on the answer.
   std::map<int, std::uint64_t> work;
   // A thread is ready to run or waits for a disk: slow, not stuck.
   bool runnable = false;
