@@ -178,11 +178,12 @@ std::optional<Wait> poll_wait(std::uint64_t descriptors, std::uint64_t count) {
   return party;
 }
 
-// AArch64 has ppoll and openat only.
+// AArch64 has ppoll and openat only; -2 is no call's number, where -1 is
+// that of a thread blocked outside any.
 #ifdef SYS_poll
 constexpr long poll_call = SYS_poll, open_call = SYS_open;
 #else
-constexpr long poll_call = -1, open_call = -1;
+constexpr long poll_call = -2, open_call = -2;
 #endif
 
 std::optional<Wait> thread_wait(const std::string& task) {
