@@ -5,51 +5,46 @@
 #include <string>
 #include <string_view>
 
-// Every line the program writes on the standard error stream, in one table
-// in Russian and in English, and the writer that gives each its form. The
-// window's own texts are the design's, and the usage that --help prints is
+// Every line the program writes on the standard error stream, in Russian and
+// in English. The window's own texts are the design's; --help's usage is
 // Qt's, in English.
 namespace runtime::start {
 
 enum class Language { english, russian };
 
-// A line, as a template in each language, in which {1}, {2} and {3} stand for
-// values that line_in fills in; the compiler checks that the two templates
-// name the same values, as bits: {1} is bit 1.
+// {1} to {9} in a template stand for values that line_in fills in; the
+// compiler checks that both templates name the same ones.
 struct Line {
   consteval Line(std::string_view russian_text, std::string_view english_text)
       : russian(russian_text), english(english_text) {
-    if (values_named(russian) != values_named(english)) throw "the templates name other values";
+    if (named(russian) != named(english)) throw "the templates name other values";
   }
 
-  static consteval unsigned values_named(std::string_view text) {
-    unsigned named = 0;
-    for (std::size_t at = text.find('{'); at != std::string_view::npos;
-         at = text.find('{', at + 1)) {
-      if (at + 2 >= text.size() || text[at + 1] < '1' || text[at + 1] > '9' || text[at + 2] != '}')
-        throw "a brace that stands for no value";
-      named |= 1U << (text[at + 1] - '0');
+  // As bits, {1} bit 1; at() fails the compile at a brace that ends the text.
+  static consteval unsigned named(std::string_view text) {
+    unsigned bits = 0;
+    for (std::size_t at = 0; (at = text.find('{', at)) != text.npos; at += 3) {
+      if (text.at(at + 2) != '}' || text[at + 1] < '1' || text[at + 1] > '9') throw "a stray brace";
+      bits |= 1U << (text[at + 1] - '0');
     }
-    return named;
+    return bits;
   }
 
   std::string_view russian;
   std::string_view english;
 };
 
-// The line in language, with each {N} replaced by the Nth of values.
 std::string line_in(Language language, const Line& line,
                     std::initializer_list<std::string_view> values = {});
 
-// Writes "PROGRAM: LINE" on the standard error stream, each control character
-// in the line written as an escape ("\n", "\t", "\r", "\\", else "\xHH"), so
-// that a value it quotes, such as DISPLAY, cannot split it. Bytes from 0x80 up
-// are UTF-8's, and are left as they are.
+// Writes "PROGRAM: LINE", each control character in the line as an escape
+// ("\n", "\t", "\r", "\\", else "\xHH"), so that a value it quotes, such as
+// DISPLAY, cannot split it; UTF-8's bytes are left as they are.
 void write_program_line(std::string_view program_name, std::string_view line);
 
 namespace lines {
 
-// Before Qt starts: no display to try, resource limits too low for the start.
+// Before Qt starts.
 inline constexpr Line no_display{"нет дисплея: не заданы ни DISPLAY, ни WAYLAND_DISPLAY",
                                  "no display: neither DISPLAY nor WAYLAND_DISPLAY is set"};
 inline constexpr Line names_no_platform{
@@ -71,7 +66,7 @@ inline constexpr Line too_few_processes{
     "мало процессов пользователя (ulimit -u): нужно не меньше {1}",
     "too few processes for the user, ulimit -u: the program needs at least {1}"};
 
-// The display Qt gave up on as it connected; several are joined by "; ".
+// The displays Qt gave up on as it connected, joined by "; ".
 inline constexpr Line x_unreachable{"не удаётся подключиться к X-дисплею {1}",
                                     "cannot connect to X display {1}"};
 inline constexpr Line wayland_unreachable{"не удаётся подключиться к Wayland-дисплею {1}",
@@ -107,8 +102,8 @@ inline constexpr Line screen_readers_bus_left_out{
     "the screen readers' bus does not answer: the window opens without it, unseen by screen "
     "readers"};
 
-// Nobody could see or read the window. A scale's line begins with the
-// setting that made the scale: {1} is at_screen_scale or with_settings.
+// Nobody could see or read the window; a scale's {1} is at_screen_scale or
+// with_settings.
 inline constexpr Line draws_in_memory_only{"платформа Qt «{1}» рисует окно только в памяти",
                                            "Qt's platform \"{1}\" draws the window in memory only"};
 inline constexpr Line shows_vulkan_only{"платформа Qt «{1}» показывает только поверхности Vulkan",
@@ -143,8 +138,8 @@ inline constexpr Line wayland_lost{"связь с Wayland-дисплеем {1} �
 inline constexpr Line shut_down_hung{"завершение зависло, программа закрыта принудительно",
                                      "shutting down hung; the program was ended"};
 
-// What nothing caught, and an answer to the command line that could not be
-// written; {1} is the C library's own text.
+// What nothing caught, and an answer that could not be written; {1} is the
+// C library's own text.
 inline constexpr Line out_of_memory{"не хватает памяти", "out of memory"};
 inline constexpr Line no_thread{"система не даёт запустить поток: {1}",
                                 "the system does not let a thread start: {1}"};

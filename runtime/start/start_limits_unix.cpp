@@ -18,8 +18,8 @@
 namespace runtime::start {
 namespace {
 
-// kib beyond the KiB that a field of /proc/self/status gives, such as
-// "VmSize:"; 0 where the system has no such file.
+// kib beyond a field of /proc/self/status in KiB, such as "VmSize:"; 0
+// without the file.
 std::uint64_t kib_beyond(std::string_view field, std::uint64_t kib) {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
@@ -29,9 +29,8 @@ std::uint64_t kib_beyond(std::string_view field, std::uint64_t kib) {
   return 0;
 }
 
-// How many descriptors the process can still open, up to wanted: found by
-// opening them, as the limit counts the numbers below it, whichever are in
-// use, and the process may have inherited any.
+// How many more descriptors the process can open, up to wanted: the limit
+// counts the numbers below it, and any may be inherited.
 std::uint64_t free_descriptors(std::uint64_t wanted) {
   std::vector<int> opened;
   while (opened.size() < wanted) {
@@ -44,12 +43,10 @@ std::uint64_t free_descriptors(std::uint64_t wanted) {
   return opened.size();
 }
 
-// How many threads the process can still start, up to wanted: found by
-// starting them, all alive at once and waiting, as the limit on a user's
-// processes counts every process and thread of the user's on the machine
-// (and none of root's). Where the machine's count of them all, in
-// /proc/loadavg ("running/total"), leaves wanted plainly free, no thread is
-// started: that saves a millisecond, a fortieth of the start.
+// How many more threads the process can start, up to wanted, all alive at
+// once, as the limit counts every process and thread of the user's on the
+// machine. None is started where /proc/loadavg's count of them all leaves
+// wanted plainly free, which saves a fortieth of the start.
 std::uint64_t free_threads(std::uint64_t limit, std::uint64_t wanted) {
   unsigned long long total = 0;
   if (std::FILE* load = std::fopen("/proc/loadavg", "re")) {
@@ -80,16 +77,13 @@ std::uint64_t free_threads(std::uint64_t limit, std::uint64_t wanted) {
   return started.size();
 }
 
-// What the start needs of one limit, from exec to the painted window, beyond
-// what the process holds when it is checked, in the unit of the limit's line
-// (KiB or a count); 0 where the system does not tell. Each figure was
-// measured on Debian 12 (Qt 6.4) and 13 (Qt 6.8) under X, with and without a
-// session bus and the screen readers' bus, with Debian's GTK platform theme,
-// and with a private font cache built from nothing; on Debian 12 in the
-// AddressSanitizer build as well, whose 20 TiB of shadow and allocator space
-// are in use by then. Each is about twice the most measured or more: address
-// space and descriptors cost nothing until used, while a start that runs out
-// of them half way can harm the machine's font cache.
+// What the start needs of a limit, from exec to the painted window, in the
+// unit of its line, beyond what the process holds by now; 0 where the system
+// does not tell. Measured on Debian 12 and 13 under X, with and without the
+// buses, the GTK theme and a cold font cache, and on 12 under
+// AddressSanitizer; each is twice the most measured or more, as address
+// space and descriptors cost nothing unused, and running out half way can
+// harm the machine's font cache.
 struct Need {
   int resource;
   std::uint64_t unit_bytes;
@@ -98,35 +92,19 @@ struct Need {
 };
 
 constexpr Need needs[] = {
-    // The main thread's stack: Qt's start, the layout of the captions, a
-    // report's dialog. The start worked with 128 KiB and ended on SIGSEGV
-    // with 64, in both builds and with the GTK theme; below 16 the process
-    // does not even reach main.
+    // The start worked with 128 KiB, and ended on SIGSEGV with 64.
     {RLIMIT_STACK, 1024, lines::stack_too_small, [](std::uint64_t) { return std::uint64_t{1024}; }},
-    // Descriptors open at once, checked before what reads /proc, which takes
-    // one: the display's socket, the session bus's, GLib's wake-up
-    // descriptors, fontconfig's files and the font files it maps. Most
-    // measured: 11 beyond the three standard streams, with the GTK theme and
-    // the screen readers' bus.
+    // Checked before what reads /proc. Most measured: 11 beyond the standard
+    // streams, with the GTK theme and the screen readers' bus.
     {RLIMIT_NOFILE, 1, lines::too_few_files,
      [](std::uint64_t limit) { return limit + 32 - free_descriptors(32); }},
-    // Address space: the libraries Qt loads (its platform plugin, the X and
-    // GL libraries, the theme's), fontconfig's caches, which it maps whole,
-    // and each thread's stack and malloc arena, 8 and 64 MiB. Most measured:
-    // 514 MiB, with the GTK theme on Debian 13 (417 on Debian 12; the plain
-    // start 222 on both; with AddressSanitizer, whose allocator is reserved
-    // already, 224 and 35 MiB).
+    // Most measured: 514 MiB, with the GTK theme on Debian 13.
     {RLIMIT_AS, 1024, lines::too_little_address_space,
      [](std::uint64_t) { return kib_beyond("VmSize:", 1024 * 1024); }},
-    // Of that, the private writable part (malloc's heap, the libraries'
-    // data), which the data limit counts. Most measured: 56 MiB, with the GTK
-    // theme under AddressSanitizer (36 without, 44 on Debian 13).
+    // Most measured: 56 MiB, with the GTK theme under AddressSanitizer.
     {RLIMIT_DATA, 1024, lines::too_little_data,
      [](std::uint64_t) { return kib_beyond("VmData:", 128 * 1024); }},
-    // Threads and processes under the same user: Qt's X event reader and
-    // D-Bus threads, GLib's workers, the run's watch, the font preload while
-    // Qt connects. Most measured: 4 threads beside the main one, with the GTK
-    // theme on Debian 13, before the preload, which adds one.
+    // Most measured: 4 threads beside the main one, and the font preload's.
     {RLIMIT_NPROC, 1, lines::too_few_processes,
      [](std::uint64_t limit) { return limit + 16 - free_threads(limit, 16); }},
 };

@@ -10,19 +10,14 @@
 #include "runtime/start/lines.h"
 
 namespace runtime::start {
-namespace {
-
-using forms::error_exit_code;
 
 // Qt's message handler is a plain function: it finds the watch here.
-RunWatch* installed = nullptr;
-
-}  // namespace
+static RunWatch* installed = nullptr;
 
 RunWatch::RunWatch(std::string_view program_name, const Session& session)
     : program_name_(program_name),
       session_(session),
-      exit_code_(error_exit_code),
+      exit_code_(forms::error_exit_code),
       clock_([this](const std::stop_token& stop) { watch_the_clock(stop); }) {
   installed = this;
   qt_handler_ = qInstallMessageHandler(handle_message);
@@ -33,28 +28,17 @@ RunWatch::~RunWatch() {
   installed = nullptr;
 }
 
-void RunWatch::finish() {
-  std::vector<HeldMessage> held;
-  {
-    const std::lock_guard lock(mutex_);
-    if (phase_ != Phase::starting) return;
-    phase_ = Phase::running;
-    held.swap(held_);
-  }
+void RunWatch::enter(Phase phase, int exit_code) {
+  std::unique_lock lock(mutex_);
+  if (phase <= phase_) return;
+  phase_ = phase;
+  exit_code_ = exit_code;
+  const std::vector<HeldMessage> held = std::exchange(held_, {});
+  lock.unlock();
   changed_.notify_one();
   for (const HeldMessage& message : held)
     qt_handler_(message.type, QMessageLogContext(nullptr, 0, nullptr, message.category),
                 message.text);
-}
-
-void RunWatch::watch_shut_down(int exit_code) {
-  finish();
-  {
-    const std::lock_guard lock(mutex_);
-    exit_code_ = exit_code;
-    phase_ = Phase::shutting_down;
-  }
-  changed_.notify_one();
 }
 
 int RunWatch::refuse(std::string_view line) {
@@ -65,16 +49,15 @@ int RunWatch::refuse(std::string_view line) {
   }
   finish();
   write_program_line(program_name_, line);
-  return error_exit_code;
+  return forms::error_exit_code;
 }
 
 void RunWatch::end_with(const std::string& line) {
   give_back_standard_error();
-  // A shut-down after a refusal has had its line.
   if (!line.empty()) write_program_line(program_name_, line);
   std::fflush(stderr);
   // Qt may be inside a wait that never returns, or half way through an
-  // abort: no destructor of the process can be trusted to run.
+  // abort: no destructor can be trusted to run.
   std::_Exit(exit_code_);
 }
 
@@ -85,8 +68,7 @@ void RunWatch::handle_message(QtMsgType type, const QMessageLogContext& context,
   if (watch.refused_ && type != QtFatalMsg) return;
   if (watch.phase_ == Phase::starting) {
     if (type == QtFatalMsg) {
-      // A display server's reason for turning Qt away is the last line that
-      // libxcb wrote before.
+      // The display server's reason is the last line that libxcb wrote.
       std::string reason = give_back_standard_error();
       reason.erase(reason.find_last_not_of("\r\n") + 1);
       reason.erase(0, reason.find_last_of("\r\n") + 1);
@@ -108,10 +90,10 @@ void RunWatch::handle_message(QtMsgType type, const QMessageLogContext& context,
 
 void RunWatch::watch_the_clock(const std::stop_token& stop) {
   std::unique_lock lock(mutex_);
-  // The time that the watched phase has gone without progress, as the ticks
-  // count it, from naught in each phase; a running phase is not watched.
+  // How long the watched phase has gone without progress; the running phase
+  // is not watched, and a shut-down after a refusal has had its line.
   Phase watched = phase_;
-  std::chrono::milliseconds waited{0};
+  std::chrono::steady_clock::duration waited{};
   auto last = std::chrono::steady_clock::now();
   ThreadsLook look;
   for (;;) {
@@ -122,11 +104,9 @@ void RunWatch::watch_the_clock(const std::stop_token& stop) {
     if (stop.stop_requested()) return;
     const auto now = std::chrono::steady_clock::now();
     waited +=
-        std::min(longest_tick, std::chrono::duration_cast<std::chrono::milliseconds>(now - last));
-    last = now;
+        std::min<std::chrono::steady_clock::duration>(longest_tick, now - std::exchange(last, now));
     if (phase_ == Phase::starting) {
-      // The system's files are read without the lock, which Qt's messages
-      // take on every thread.
+      // Unlocked, as Qt's messages take the lock on every thread.
       lock.unlock();
       ThreadsLook next = look_at_threads();
       lock.lock();
@@ -134,10 +114,10 @@ void RunWatch::watch_the_clock(const std::stop_token& stop) {
       look = std::move(next);
     }
     if (std::exchange(watched, phase_) != phase_) waited = {};
-    if (waited >= limit && phase_ == Phase::starting)
-      end_with(stalled_line(session_, look.waits, window_shown_));
-    if (waited >= limit && phase_ == Phase::shutting_down)
-      end_with(refused_ ? std::string() : line_in(session_.language, lines::shut_down_hung));
+    if (waited < limit) continue;
+    end_with(phase_ == Phase::starting ? stalled_line(session_, look.waits, window_shown_)
+             : refused_                ? std::string()
+                                       : line_in(session_.language, lines::shut_down_hung));
   }
 }
 

@@ -1,9 +1,8 @@
 #include "runtime/start/watch.h"
 
-// Where the system tells nothing of the process's threads, no thread is seen
-// getting further, and a start that stalls ends with its fall-back line.
-// Standard streams need no making safe, and the platform's reasons for a
-// refusal come through Qt's messages.
+// Where the system tells nothing of the threads, none is seen getting
+// further, and a stalled start ends with its fall-back line; the streams
+// need no care, and the platform's reasons come through Qt's messages.
 namespace runtime::start {
 
 ThreadsLook look_at_threads() {

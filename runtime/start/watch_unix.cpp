@@ -1,15 +1,12 @@
-#include <dirent.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
-#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -17,6 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -34,16 +34,15 @@ int real_standard_error = -1;
 }  // namespace
 
 void make_standard_streams_safe() {
-  // open() takes the lowest free number, which from 0 up is the one closed.
-  // It stays open on exec, as a closed stream would hurt a child the same way.
+  // open() takes the lowest free number, the closed one, and keeps it open
+  // on exec, for a child's sake.
   for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
     const int opened = open("/dev/null", descriptor == STDERR_FILENO ? O_WRONLY : O_RDONLY);
     if (opened >= 0 && opened != descriptor) close(opened);
   }
-  // fontconfig then gives up on a cache it cannot write and removes what it
-  // had begun, and a lost display is a broken connection that Qt reports.
-  // libdbus ignores SIGPIPE in the same way as it connects to a bus.
+  // fontconfig then gives up on a cache it cannot write, removing what it
+  // began, and a lost display is a broken connection that Qt reports.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
 }
@@ -81,67 +80,55 @@ std::string give_back_standard_error() {
   return held;
 }
 
-// Linux tells of each thread under /proc/self/task/ID: "stat" its state and
+// Linux tells of each thread in /proc/self/task/ID: "stat" its state and
 // processor time, "io" the bytes it has moved, "syscall" the call it is
-// blocked in and its arguments. Those point into the process's own memory,
-// which process_vm_readv reads, failing rather than faulting where the
-// thread has moved on since.
+// blocked in, whose arguments point into the process's memory.
 namespace {
 
-std::string read_small_file(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "re");
-  if (file == nullptr) return {};
-  std::array<char, 1024> buffer{};
-  const std::size_t size = std::fread(buffer.data(), 1, buffer.size(), file);
-  std::fclose(file);
-  return std::string(buffer.data(), size);
+std::string read_file(const std::string& path) {
+  std::ifstream file(path);
+  return {std::istreambuf_iterator<char>(file), {}};
 }
 
-// The processor time that a thread's or a process's stat file counts, its
-// 14th and 15th fields after the name, which is in parentheses and may hold
-// spaces. Sets runnable where the 3rd says it is ready to run ("R"), as on a
-// busy machine, or waits for a disk ("D"), as fontconfig writing a cache.
-std::uint64_t processor_time(const std::string& stat_path, bool& runnable) {
-  const std::string stat = read_small_file(stat_path);
+// The processor time and bytes moved of the thread or process in folder:
+// stat's 14th and 15th fields, counted after the name, which is in
+// parentheses and may hold spaces. Sets runnable where its state is R,
+// ready to run, as on a busy machine, or D, waiting for a disk, as
+// fontconfig writing a cache.
+std::uint64_t work_of(const std::string& folder, bool& runnable) {
+  const std::string stat = read_file(folder + "/stat");
   const std::size_t name_end = stat.rfind(')');
   char state = 0;
-  unsigned long long user = 0;
-  unsigned long long system = 0;
+  unsigned long long user = 0, system = 0, read = 0, written = 0;
   if (name_end == std::string::npos ||
       std::sscanf(stat.c_str() + name_end + 1,
                   " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &state, &user,
                   &system) != 3)
     return 0;
   runnable = runnable || state == 'R' || state == 'D';
-  return user + system;
+  std::sscanf(read_file(folder + "/io").c_str(), "rchar: %llu wchar: %llu", &read, &written);
+  return user + system + read + written;
 }
 
-bool read_own_memory(std::uint64_t address, void* into, std::size_t size) {
-  iovec local{into, size};
-  // The address is one the system reported as a number, never dereferenced
-  // here: the kernel reads it.
-  iovec remote{reinterpret_cast<void*>(address), size};  // NOLINT(performance-no-int-to-ptr)
-  return process_vm_readv(getpid(), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(size);
+// How many bytes of the process's memory at address were read into into,
+// where the thread has not moved on: the kernel reads to the end of the
+// mapping, and fails rather than faults.
+std::size_t read_own_memory(std::uint64_t address, void* into, std::size_t size) {
+  const int memory = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+  const ssize_t read = pread(memory, into, size, static_cast<off_t>(address));
+  close(memory);
+  return read > 0 ? static_cast<std::size_t>(read) : 0;
 }
 
-// The file that a thread opens, by the name it passed, read a piece at a
-// time, as the name may end just before the end of its mapping.
 std::optional<Wait> opening_wait(std::uint64_t name_address) {
-  std::string name;
-  std::array<char, 64> piece{};
-  while (name.size() < 4096 &&
-         read_own_memory(name_address + name.size(), piece.data(), piece.size())) {
-    const auto end = std::find(piece.begin(), piece.end(), '\0');
-    name.append(piece.begin(), end);
-    if (end != piece.end()) break;
-  }
-  if (name.empty()) return std::nullopt;
-  return Wait{Wait::On::file, name};
+  std::array<char, 4096> name{};
+  if (read_own_memory(name_address, name.data(), name.size() - 1) == 0 || name[0] == '\0')
+    return std::nullopt;
+  return Wait{Wait::On::file, name.data()};
 }
 
-// What a descriptor of the process waits on: a file by its name, a socket by
-// its peer's, or nothing for the process's own wake-up descriptors and
-// pipes, which wait on no other party.
+// A file by its name, a socket by its peer's, or nothing for the process's
+// own wake-up descriptors and pipes, which wait on no other party.
 std::optional<Wait> descriptor_wait(int descriptor) {
   std::array<char, 4096> target{};
   const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
@@ -157,10 +144,9 @@ std::optional<Wait> descriptor_wait(int descriptor) {
     const char* path = reinterpret_cast<const sockaddr_un&>(peer).sun_path;
     const std::size_t path_size = length - offsetof(sockaddr_un, sun_path);
     if (path_size == 0) return std::nullopt;
-    // An abstract socket's name begins with a 0 byte, shown as '@'.
-    const bool abstract = path[0] == '\0';
-    Wait wait{Wait::On::socket, std::string(path, abstract ? path_size : strnlen(path, path_size))};
-    if (abstract) wait.address.front() = '@';
+    // An abstract socket's name begins with a 0 byte.
+    Wait wait{Wait::On::socket, path[0] == '\0' ? '@' + std::string(path + 1, path_size - 1)
+                                                : std::string(path, strnlen(path, path_size))};
     ucred credentials{};
     socklen_t credentials_size = sizeof credentials;
     if (getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &credentials_size) == 0)
@@ -169,19 +155,19 @@ std::optional<Wait> descriptor_wait(int descriptor) {
   }
   std::array<char, NI_MAXHOST> host{};
   std::array<char, NI_MAXSERV> port{};
-  if ((peer.ss_family != AF_INET && peer.ss_family != AF_INET6) ||
-      getnameinfo(reinterpret_cast<const sockaddr*>(&peer), length, host.data(), host.size(),
+  if (getnameinfo(reinterpret_cast<const sockaddr*>(&peer), length, host.data(), host.size(),
                   port.data(), port.size(), NI_NUMERICHOST | NI_NUMERICSERV) != 0)
     return std::nullopt;
   return Wait{Wait::On::socket, host.data(), std::atoi(port.data())};
 }
 
-// The party of a polled set: the one descriptor in it that is not the
-// process's own. A set of several such waits on whichever comes first, as an
-// event loop does, and so on nobody in particular.
+// The one descriptor of a polled set that is not the process's own; a set
+// of several waits on whichever answers first, as an event loop does, and
+// so on nobody in particular.
 std::optional<Wait> poll_wait(std::uint64_t descriptors, std::uint64_t count) {
   std::array<pollfd, 16> polled{};
-  if (count > polled.size() || !read_own_memory(descriptors, polled.data(), count * sizeof(pollfd)))
+  if (count > polled.size() ||
+      read_own_memory(descriptors, polled.data(), count * sizeof(pollfd)) != count * sizeof(pollfd))
     return std::nullopt;
   std::optional<Wait> party;
   for (const pollfd& entry : std::span(polled).first(count)) {
@@ -192,36 +178,28 @@ std::optional<Wait> poll_wait(std::uint64_t descriptors, std::uint64_t count) {
   return party;
 }
 
+// AArch64 has ppoll and openat only; -2 is no call's number, where -1 is
+// that of a thread blocked outside any.
+#ifdef SYS_poll
+constexpr long poll_call = SYS_poll, open_call = SYS_open;
+#else
+constexpr long poll_call = -2, open_call = -2;
+#endif
+
 std::optional<Wait> thread_wait(const std::string& task) {
   long number = -1;
-  unsigned long long first = 0;
-  unsigned long long second = 0;
-  if (std::sscanf(read_small_file(task + "/syscall").c_str(), "%ld %llx %llx", &number, &first,
+  unsigned long long first = 0, second = 0;
+  if (std::sscanf(read_file(task + "/syscall").c_str(), "%ld %llx %llx", &number, &first,
                   &second) != 3)
     return std::nullopt;
-  switch (number) {
-    case SYS_read:
-    case SYS_readv:
-    case SYS_pread64:
-    case SYS_recvfrom:
-    case SYS_recvmsg:
-      return descriptor_wait(static_cast<int>(first));
-#ifdef SYS_poll
-    case SYS_poll:
-#endif
-    case SYS_ppoll:
-      return poll_wait(first, second);
-#ifdef SYS_open
-    case SYS_open:
-      return opening_wait(first);
-#endif
-    case SYS_openat:
-      return opening_wait(second);
-    case SYS_futex:
-      return Wait{Wait::On::thread, {}};
-    default:
-      return std::nullopt;
+  for (const long reading : {SYS_read, SYS_readv, SYS_pread64, SYS_recvfrom, SYS_recvmsg}) {
+    if (number == reading) return descriptor_wait(static_cast<int>(first));
   }
+  if (number == SYS_ppoll || number == poll_call) return poll_wait(first, second);
+  if (number == SYS_openat) return opening_wait(second);
+  if (number == open_call) return opening_wait(first);
+  if (number == SYS_futex) return Wait{Wait::On::thread, {}};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -230,31 +208,20 @@ ThreadsLook look_at_threads() {
   ThreadsLook look;
   const int own = static_cast<int>(gettid());
   const int main = static_cast<int>(getpid());
-  DIR* tasks = opendir("/proc/self/task");
-  if (tasks == nullptr) return look;
-  while (const dirent* entry = readdir(tasks)) {
-    const int thread = std::atoi(entry->d_name);
-    if (thread <= 0 || thread == own) continue;
-    const std::string task = "/proc/self/task/" + std::to_string(thread);
-    std::uint64_t& work = look.work[thread];
-    work = processor_time(task + "/stat", look.runnable);
-    unsigned long long read = 0;
-    unsigned long long written = 0;
-    if (std::sscanf(read_small_file(task + "/io").c_str(), "rchar: %llu wchar: %llu", &read,
-                    &written) == 2)
-      work += read + written;
-    std::optional<Wait> wait = thread_wait(task);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    const int thread = std::atoi(entry.path().filename().c_str());
+    if (thread == own) continue;
+    std::uint64_t& work = look.work[thread] = work_of(entry.path(), look.runnable);
+    std::optional<Wait> wait = thread_wait(entry.path());
     if (!wait) continue;
     wait->main_thread = thread == main;
-    // A Unix socket's peer credentials name the process at its other end;
-    // one that the system cannot show, as in another namespace or across a
-    // network, is stuck as far as the watch can tell.
+    // A peer that the system cannot show, as in another namespace or across
+    // a network, is stuck as far as the watch can tell.
     if (wait->party_process > 0 && wait->party_process != main)
-      work +=
-          processor_time("/proc/" + std::to_string(wait->party_process) + "/stat", look.runnable);
+      work += work_of("/proc/" + std::to_string(wait->party_process), look.runnable);
     look.waits.push_back(std::move(*wait));
   }
-  closedir(tasks);
   return look;
 }
 
