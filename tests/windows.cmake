@@ -76,7 +76,7 @@ if(TARGET ${PROJECT_NAME})
   # installing, starting the program and uninstalling under Wine.
   add_project_test(windows_installer SCRIPT windows_installer_test.sh
     ARGUMENTS ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} ${wine_run} ${SERIES_SUM_TITLE}
-    TIMEOUT 300)
+    TIMEOUT 300 COST 15)
   # The release from two clones, the same bytes.
   add_project_test(windows_release SCRIPT windows_release_test.sh
     ARGUMENTS ${PROJECT_SOURCE_DIR} TIMEOUT 600 COST 30)
