@@ -209,24 +209,32 @@ if ! wait_for_server Openbox "$openbox_pid" "$work/openbox.log" \
   record_failure "openbox did not start"
 fi
 seconds=20
-# expect_taken DESCRIPTION PROPERTY VALUE: the window of the process just
-# started has the property as the window manager set it, and the program
-# runs on past the ten seconds of a start.
-expect_taken() {
-  window=$(window_of "$pid") || true
-  sleep 11
-  expect_started "$1" "$pid"
-  if [ -n "$window" ] && ! xprop -id "$window" "$2" | grep -q "$3"; then
-    record_failure "$1: the window manager did not set $2 to $3: $(xprop -id "$window" "$2")"
-  fi
-  kill "$pid"
-}
+# The two rows run side by side, each started under a name that a rule of
+# the window manager's matches. Each window is waited for, then both
+# programs are left for more than the ten seconds of a start.
 arguments="-name series-sum-minimised"
 start minimised
-expect_taken "a window that the window manager opens minimised" WM_STATE Iconic
+minimised_pid=$pid
 arguments="-name series-sum-elsewhere"
 start elsewhere
-expect_taken "a window that the window manager opens on the second workspace" \
-  _NET_WM_DESKTOP "= 1"
+elsewhere_pid=$pid
+window_of "$minimised_pid" >/dev/null || true
+window_of "$elsewhere_pid" >/dev/null || true
+sleep 11
+# expect_taken NAME PID DESCRIPTION PROPERTY VALUE: the window of the
+# process has the property as the window manager set it, and the program
+# runs on past the ten seconds of a start.
+expect_taken() {
+  name=$1
+  expect_started "$3" "$2"
+  if [ -n "$window" ] && ! xprop -id "$window" "$4" | grep -q "$5"; then
+    record_failure "$3: the window manager did not set $4 to $5: $(xprop -id "$window" "$4")"
+  fi
+  kill "$2"
+}
+expect_taken minimised "$minimised_pid" "a window that the window manager opens minimised" \
+  WM_STATE Iconic
+expect_taken elsewhere "$elsewhere_pid" \
+  "a window that the window manager opens on the second workspace" _NET_WM_DESKTOP "= 1"
 
 exit_if_failed

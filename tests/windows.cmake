@@ -60,16 +60,24 @@ if(TARGET ${PROJECT_NAME})
       ${PROJECT_BINARY_DIR}/window/series-sum.manifest
       ${PROJECT_BINARY_DIR}/window/message-box.manifest ${CMAKE_OBJDUMP}
     TIMEOUT 60)
+  # Its rows come in two parts, each in a prefix of its own, which run side
+  # by side: the window at 96 dpi, the keyboard and the run-time error; and
+  # what Wine's settings change, the locale and the dpi. COST is as in
+  # CMakeLists.txt, for the windows preset.
   add_project_test(windows_window SCRIPT windows_window_test.sh
     ARGUMENTS $<TARGET_FILE:${PROJECT_NAME}> $<TARGET_FILE:form1_fault_window>
-      $<TARGET_FILE:win_text_probe> ${wine_run} ${SERIES_SUM_TITLE}
-    TIMEOUT 300)
+      $<TARGET_FILE:win_text_probe> ${wine_run} ${SERIES_SUM_TITLE} window
+    TIMEOUT 300 COST 50)
+  add_project_test(windows_window_settings SCRIPT windows_window_test.sh
+    ARGUMENTS $<TARGET_FILE:${PROJECT_NAME}> $<TARGET_FILE:form1_fault_window>
+      $<TARGET_FILE:win_text_probe> ${wine_run} ${SERIES_SUM_TITLE} settings
+    TIMEOUT 300 COST 30)
   # The release, made from this build: the zip's files, and the installer
   # installing, starting the program and uninstalling under Wine.
   add_project_test(windows_installer SCRIPT windows_installer_test.sh
     ARGUMENTS ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} ${wine_run} ${SERIES_SUM_TITLE}
-    TIMEOUT 300)
+    TIMEOUT 300 COST 15)
   # The release from two clones, the same bytes.
   add_project_test(windows_release SCRIPT windows_release_test.sh
-    ARGUMENTS ${PROJECT_SOURCE_DIR} TIMEOUT 600)
+    ARGUMENTS ${PROJECT_SOURCE_DIR} TIMEOUT 600 COST 30)
 endif()

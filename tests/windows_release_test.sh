@@ -15,19 +15,31 @@ if [ "$(git -C "$source" rev-parse --show-toplevel 2>/dev/null)" != "$(cd "$sour
 fi
 unset SOURCE_DATE_EPOCH
 
-# release DIRECTORY: clones the source tree there and makes the release in
-# it; the zip and the installer are then in DIRECTORY/out.
-release() {
+# clone DIRECTORY: clones the source tree there.
+clone() {
   git clone --quiet --no-hardlinks "$source" "$1" >&2
-  "$1/scripts/release-windows" "" "$1/out" >"$work/paths" 2>"$work/release-log" || {
-    cat "$work/release-log" >&2
+}
+# release DIRECTORY: makes the release in the clone there, into
+# DIRECTORY/out, or says why it could not and fails.
+release() {
+  "$1/scripts/release-windows" "" "$1/out" >"$1.paths" 2>"$1.release-log" || {
+    cat "$1.release-log" >&2
     echo "FAIL: scripts/release-windows failed in $1" >&2
-    exit 1
+    return 1
   }
 }
-release "$work/one"
+clone "$work/one"
 sleep 1
-release "$work/a/much/longer/path/to/another"
+clone "$work/a/much/longer/path/to/another"
+# The two builds run side by side.
+release "$work/one" &
+one_pid=$!
+release "$work/a/much/longer/path/to/another" &
+other_pid=$!
+built=yes
+wait "$one_pid" || built=""
+wait "$other_pid" || built=""
+[ -n "$built" ] || exit 1
 for file in "$work/one/out"/*; do
   cmp "$file" "$work/a/much/longer/path/to/another/out/${file##*/}" >&2 ||
     record_failure "the two clones' ${file##*/} differ"

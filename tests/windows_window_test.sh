@@ -8,16 +8,26 @@
 # button, Tab, Space and Enter), Alt+F4 ending the run with 0, a run-time
 # error reported in a message box of Common Controls 6 and the run then
 # ending with 1, and the decimal comma in a Russian locale.
-# Usage: windows_window_test.sh PROGRAM FAULT-PROGRAM PROBE WINE-RUN TITLE
+# Usage: windows_window_test.sh PROGRAM FAULT-PROGRAM PROBE WINE-RUN TITLE PART
 # FAULT-PROGRAM is the program with an f that raises overflow from the third
 # term on (form1_fault_window.cpp); TITLE is the program's title, which its
 # message boxes carry.
+# The rows come in two parts, each a test of its own with a prefix and an
+# X server of its own, so that the test runner can run them side by side:
+# PART "window" is the command line, 96 dpi, WM_DPICHANGED, the keyboard
+# and the run-time error; PART "settings" is what Wine's settings change,
+# a Russian locale and 144 dpi.
 set -eu
 program=$1
 fault_program=$2
 probe=$3
 wine_run=$4
 title=$5
+part=$6
+case $part in
+  window | settings) ;;
+  *) echo "usage: $0 PROGRAM FAULT-PROGRAM PROBE WINE-RUN TITLE window|settings" >&2; exit 2 ;;
+esac
 . "$(dirname "$0")/shell_test_support.sh"
 . "$(dirname "$0")/../scripts/virtual-display.sh"
 need_commands Xvfb xdotool import convert wine wineserver flock localedef
@@ -54,21 +64,6 @@ probe --colours >"$work/colours" || die "the probe does not run under Wine: $(ca
 system_colour() {
   sed -n "s/^$1 //p" "$work/colours"
 }
-
-# The command line, answered without a window by a program of the GUI
-# subsystem, on the output it was given: --version on the standard output,
-# an option it does not take with 2 and the usage on the standard error.
-status=0
-"$wine_run" "$prefix" "$program" --version >"$work/out" 2>"$work/err" || status=$?
-[ "$status" -eq 0 ] && [ "$(tr -d '\r' <"$work/out")" = "series-sum 1.00" ] ||
-  record_failure "--version ends with $status and prints: $(cat "$work/out" "$work/err")"
-status=0
-"$wine_run" "$prefix" "$program" --bogus >"$work/out" 2>"$work/err" || status=$?
-[ "$status" -eq 2 ] && [ ! -s "$work/out" ] &&
-  grep -q -x "series-sum: Unknown option 'bogus'." "$work/err" &&
-  grep -q "^Usage: series-sum " "$work/err" ||
-  record_failure "--bogus ends with $status, where 2 and the usage are wanted:" \
-    "$(cat "$work/out" "$work/err")"
 
 # start PROGRAM [VARIABLE=VALUE...]: starts the program under Wine, with the
 # variables given, and waits for its window; sets program_pid and window.
@@ -169,73 +164,92 @@ expect_no_result() {
   ! probe | grep -q -F "77611" || record_failure "$1: a result is shown before the button is pressed"
 }
 
-# The window at 96 dpi, then a real click on the button's middle.
-start "$program"
-check_window 96 312 117
-probe >"$work/controls"
-text_column <"$work/controls" | grep -q -x -F "Вычислить" ||
-  record_failure "no control reads Вычислить: $(cat "$work/controls")"
-text_column <"$work/controls" | grep -q -x -F "Сумма бесконечного ряда" ||
-  record_failure "no control reads the heading: $(cat "$work/controls")"
-expect_no_result "before the click"
-set -- $client
-xdotool mousemove --sync $(($3 + 224 + 32)) $(($4 + 32 + 24)) click 1
-expect_result "a click" "-00.77611   7"
-# A second click shows the same.
-xdotool click 1
-expect_result "a second click" "-00.77611   7"
-# A move to a monitor of 144 dpi, which Windows tells the window of with
-# WM_DPICHANGED and Wine never does: the window takes the size the message
-# suggests, and its controls their places and sizes at 144 dpi.
-probe --dpi-changed 144 || record_failure "the probe cannot send WM_DPICHANGED"
-read_client || die "the probe finds no window titled Form1 after WM_DPICHANGED"
-check_window 144 468 176
-xdotool windowfocus --sync "$window" key alt+F4
-finish 0 "Alt+F4"
+if [ "$part" = window ]; then
+  # The command line, answered without a window by a program of the GUI
+  # subsystem, on the output it was given: --version on the standard output,
+  # an option it does not take with 2 and the usage on the standard error.
+  status=0
+  "$wine_run" "$prefix" "$program" --version >"$work/out" 2>"$work/err" || status=$?
+  [ "$status" -eq 0 ] && [ "$(tr -d '\r' <"$work/out")" = "series-sum 1.00" ] ||
+    record_failure "--version ends with $status and prints: $(cat "$work/out" "$work/err")"
+  status=0
+  "$wine_run" "$prefix" "$program" --bogus >"$work/out" 2>"$work/err" || status=$?
+  [ "$status" -eq 2 ] && [ ! -s "$work/out" ] &&
+    grep -q -x "series-sum: Unknown option 'bogus'." "$work/err" &&
+    grep -q "^Usage: series-sum " "$work/err" ||
+    record_failure "--bogus ends with $status, where 2 and the usage are wanted:" \
+      "$(cat "$work/out" "$work/err")"
 
-# The keyboard: the focus starts on the button, the only control a user can
-# tab to, and stays there on Tab; Space presses it, and so, in a new run,
-# does Enter.
-for key in space Return; do
+  # The window at 96 dpi, then a real click on the button's middle.
   start "$program"
-  xdotool windowfocus --sync "$window"
-  focus=$(probe --focus | text_column) || focus="nothing"
-  [ "$focus" = "Вычислить" ] ||
-    record_failure "the focus starts on '$focus', where the button is wanted"
-  xdotool key Tab
-  sleep 0.2
-  focus=$(probe --focus | text_column) || focus="nothing"
-  [ "$focus" = "Вычислить" ] ||
-    record_failure "Tab moves the focus to '$focus', where it stays on the button"
-  expect_no_result "$key, before it is pressed"
-  xdotool key "$key"
-  expect_result "$key" "-00.77611   7"
-  xdotool key alt+F4
-  finish 0 "Alt+F4 after $key"
-done
+  check_window 96 312 117
+  probe >"$work/controls"
+  text_column <"$work/controls" | grep -q -x -F "Вычислить" ||
+    record_failure "no control reads Вычислить: $(cat "$work/controls")"
+  text_column <"$work/controls" | grep -q -x -F "Сумма бесконечного ряда" ||
+    record_failure "no control reads the heading: $(cat "$work/controls")"
+  expect_no_result "before the click"
+  set -- $client
+  xdotool mousemove --sync $(($3 + 224 + 32)) $(($4 + 32 + 24)) click 1
+  expect_result "a click" "-00.77611   7"
+  # A second click shows the same.
+  xdotool click 1
+  expect_result "a second click" "-00.77611   7"
+  # A move to a monitor of 144 dpi, which Windows tells the window of with
+  # WM_DPICHANGED and Wine never does: the window takes the size the message
+  # suggests, and its controls their places and sizes at 144 dpi.
+  probe --dpi-changed 144 || record_failure "the probe cannot send WM_DPICHANGED"
+  read_client || die "the probe finds no window titled Form1 after WM_DPICHANGED"
+  check_window 144 468 176
+  xdotool windowfocus --sync "$window" key alt+F4
+  finish 0 "Alt+F4"
 
-# A run-time error: the message box, modal, with the error's number and
-# text, and the run ends with 1 once it is closed.
-start "$fault_program"
-set -- $client
-xdotool mousemove --sync $(($3 + 224 + 32)) $(($4 + 32 + 24)) click 1
-retry 100 0.1 message_box_shown ||
-  die "the run-time error shows no message box titled $title; the windows' controls: $(probe)"
-# The report's text is the error's number on a line, an empty line, and its
-# description, which the probe prints as they come.
-{ grep -q -x -F "$(printf 'Static\tОшибка выполнения 6:')" "$work/message-box" &&
-  grep -q -x -F "Переполнение" "$work/message-box"; } ||
-  record_failure "the message box reads, where 'Ошибка выполнения 6:', then 'Переполнение'" \
-    "is wanted: $(cat "$work/message-box")"
-expect_no_result "the run-time error"
-# The box is shown with Common Controls 6, which only the box's own
-# activation context loads, from the system's side-by-side store.
-probe --modules "$title" | grep -q -i 'winsxs\\[^\\]*microsoft\.windows\.common-controls_[^\\]*_6\.' ||
-  record_failure "the message box is shown without Common Controls 6; the program's modules:" \
-    "$(probe --modules "$title" | tr '\\\n' '/ ')"
-box=$(wait_for_window "$title") || die "the message box has no X window titled $title"
-xdotool windowfocus --sync "$box" key Return
-finish 1 "the run-time error"
+  # The keyboard: the focus starts on the button, the only control a user can
+  # tab to, and stays there on Tab; Space presses it, and so, in a new run,
+  # does Enter.
+  for key in space Return; do
+    start "$program"
+    xdotool windowfocus --sync "$window"
+    focus=$(probe --focus | text_column) || focus="nothing"
+    [ "$focus" = "Вычислить" ] ||
+      record_failure "the focus starts on '$focus', where the button is wanted"
+    xdotool key Tab
+    sleep 0.2
+    focus=$(probe --focus | text_column) || focus="nothing"
+    [ "$focus" = "Вычислить" ] ||
+      record_failure "Tab moves the focus to '$focus', where it stays on the button"
+    expect_no_result "$key, before it is pressed"
+    xdotool key "$key"
+    expect_result "$key" "-00.77611   7"
+    xdotool key alt+F4
+    finish 0 "Alt+F4 after $key"
+  done
+
+  # A run-time error: the message box, modal, with the error's number and
+  # text, and the run ends with 1 once it is closed.
+  start "$fault_program"
+  set -- $client
+  xdotool mousemove --sync $(($3 + 224 + 32)) $(($4 + 32 + 24)) click 1
+  retry 100 0.1 message_box_shown ||
+    die "the run-time error shows no message box titled $title; the windows' controls: $(probe)"
+  # The report's text is the error's number on a line, an empty line, and its
+  # description, which the probe prints as they come.
+  { grep -q -x -F "$(printf 'Static\tОшибка выполнения 6:')" "$work/message-box" &&
+    grep -q -x -F "Переполнение" "$work/message-box"; } ||
+    record_failure "the message box reads, where 'Ошибка выполнения 6:', then 'Переполнение'" \
+      "is wanted: $(cat "$work/message-box")"
+  expect_no_result "the run-time error"
+  # The box is shown with Common Controls 6, which only the box's own
+  # activation context loads, from the system's side-by-side store.
+  probe --modules "$title" | grep -q -i 'winsxs\\[^\\]*microsoft\.windows\.common-controls_[^\\]*_6\.' ||
+    record_failure "the message box is shown without Common Controls 6; the program's modules:" \
+      "$(probe --modules "$title" | tr '\\\n' '/ ')"
+  box=$(wait_for_window "$title") || die "the message box has no X window titled $title"
+  xdotool windowfocus --sync "$box" key Return
+  finish 1 "the run-time error"
+  exit_if_failed
+  exit 0
+fi
 
 # The decimal separator of a Russian user, whose locale the C library knows
 # from a folder of the test's own.
