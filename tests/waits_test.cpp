@@ -171,3 +171,19 @@ TEST(Waits, AThreadWaitingOnAnIdleOrStoppedLocalProcessGetsNowhere) {
 }
 
 }  // namespace
+
+// A thread may end between the opening of its files and their reading, which
+// then fails: the look passes over it, throwing nothing, as it runs on the
+// watch's own thread, where an exception would end the process.
+TEST(Waits, ThreadsThatEndWhileTheyAreLookedAtThrowNothing) {
+  std::atomic<bool> done = false;
+  std::thread churn([&] {
+    while (!done)
+      std::thread([] {}).join();
+  });
+  const auto until = std::chrono::steady_clock::now() + 500ms;
+  while (std::chrono::steady_clock::now() < until)
+    EXPECT_NO_THROW(look_at_threads());
+  done = true;
+  churn.join();
+}

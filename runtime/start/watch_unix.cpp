@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -14,9 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -85,9 +83,19 @@ std::string give_back_standard_error() {
 // blocked in, whose arguments point into the process's memory.
 namespace {
 
+// As much of a small file as the system gives, throwing nothing: a read of a
+// thread that has ended since its file was opened fails with ESRCH, where a
+// stream's buffer would throw.
 std::string read_file(const std::string& path) {
-  std::ifstream file(path);
-  return {std::istreambuf_iterator<char>(file), {}};
+  std::string text;
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return text;
+  std::array<char, 1024> chunk{};
+  ssize_t count = 0;
+  while ((count = read(descriptor, chunk.data(), chunk.size())) > 0)
+    text.append(chunk.data(), static_cast<std::size_t>(count));
+  close(descriptor);
+  return text;
 }
 
 // The processor time and bytes moved of the thread or process in folder:
@@ -208,12 +216,14 @@ ThreadsLook look_at_threads() {
   ThreadsLook look;
   const int own = static_cast<int>(gettid());
   const int main = static_cast<int>(getpid());
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
-    const int thread = std::atoi(entry.path().filename().c_str());
-    if (thread == own) continue;
-    std::uint64_t& work = look.work[thread] = work_of(entry.path(), look.runnable);
-    std::optional<Wait> wait = thread_wait(entry.path());
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return look;
+  while (const dirent* entry = readdir(tasks)) {
+    const int thread = std::atoi(entry->d_name);
+    if (thread <= 0 || thread == own) continue;
+    const std::string task = std::string("/proc/self/task/") + entry->d_name;
+    std::uint64_t& work = look.work[thread] = work_of(task, look.runnable);
+    std::optional<Wait> wait = thread_wait(task);
     if (!wait) continue;
     wait->main_thread = thread == main;
     // A peer that the system cannot show, as in another namespace or across
@@ -222,6 +232,7 @@ ThreadsLook look_at_threads() {
       work += work_of("/proc/" + std::to_string(wait->party_process), look.runnable);
     look.waits.push_back(std::move(*wait));
   }
+  closedir(tasks);
   return look;
 }
 
