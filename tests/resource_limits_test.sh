@@ -248,6 +248,7 @@ memory|out of memory$
 thread|the system does not let a thread start: Resource temporarily unavailable$
 noexcept|out of memory$
 other thread|the system does not let a thread start: Resource temporarily unavailable$
+stream|unexpected error: reading the file
 EOF_TABLE
 
 exit_if_failed

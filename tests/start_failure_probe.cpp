@@ -3,9 +3,11 @@
 // exception escapes it. START_FAILURE names the failure: "memory" and
 // "thread" throw from the form's factory, through Qt's own frames;
 // "noexcept" throws where the exception cannot pass, and "other thread"
-// from a thread of its own, both of which end in std::terminate.
+// from a thread of its own, both of which end in std::terminate; "stream"
+// throws a stream's failure, a system error that is not about a thread.
 
 #include <cstdlib>
+#include <ios>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -34,6 +36,7 @@ std::unique_ptr<runtime::forms::FormCode> failing_form(runtime::forms::Form&, st
   const std::string_view failure = chosen == nullptr ? "" : chosen;
   if (failure == "memory") run_out_of_memory();
   if (failure == "thread") fail_to_start_a_thread();
+  if (failure == "stream") throw std::ios_base::failure("reading the file");
   if (failure == "noexcept") call_without_exceptions(run_out_of_memory);
   if (failure == "other thread") std::thread(fail_to_start_a_thread).join();
   return nullptr;

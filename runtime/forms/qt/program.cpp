@@ -57,11 +57,13 @@ Language terminating_language = Language::english;
       std::rethrow_exception(exception);
   } catch (const std::bad_alloc&) {
     line = line_in(terminating_language, lines::out_of_memory);
-  } catch (const std::system_error& error) {
-    // The program's threads are its only users of the system's errors.
-    line = line_in(terminating_language, lines::no_thread, {error.what()});
   } catch (const std::exception& error) {
-    line = line_in(terminating_language, lines::unexpected_error_saying, {error.what()});
+    // As std::thread says that the system refused a thread; a stream's or a
+    // file system's failure is a std::system_error too, with another code.
+    const auto* system = dynamic_cast<const std::system_error*>(&error);
+    line = system != nullptr && system->code() == std::errc::resource_unavailable_try_again
+               ? line_in(terminating_language, lines::no_thread, {error.what()})
+               : line_in(terminating_language, lines::unexpected_error_saying, {error.what()});
   } catch (...) {
   }
   start::give_back_standard_error();
