@@ -3,7 +3,6 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QBackingStore>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QImage>
 #include <QLocale>
@@ -57,13 +56,16 @@ Language terminating_language = Language::english;
       std::rethrow_exception(exception);
   } catch (const std::bad_alloc&) {
     line = line_in(terminating_language, lines::out_of_memory);
+  } catch (const std::system_error& error) {
+    // std::thread's code where the system refuses a thread; a stream's or a
+    // file system's failure is a system error too, with another code.
+    line = line_in(terminating_language,
+                   error.code() == std::errc::resource_unavailable_try_again
+                       ? lines::no_thread
+                       : lines::unexpected_error_saying,
+                   {error.what()});
   } catch (const std::exception& error) {
-    // As std::thread says that the system refused a thread; a stream's or a
-    // file system's failure is a std::system_error too, with another code.
-    const auto* system = dynamic_cast<const std::system_error*>(&error);
-    line = system != nullptr && system->code() == std::errc::resource_unavailable_try_again
-               ? line_in(terminating_language, lines::no_thread, {error.what()})
-               : line_in(terminating_language, lines::unexpected_error_saying, {error.what()});
+    line = line_in(terminating_language, lines::unexpected_error_saying, {error.what()});
   } catch (...) {
   }
   start::give_back_standard_error();
@@ -232,8 +234,9 @@ int run_program(const ProjectDescription& project, int argc, char** argv) {
   const EventDelivery events(reporter, qt::exit_event_loop);
   std::unique_ptr<qt::Form> startup;
   std::unique_ptr<FormCode> startup_code;
+  // Qt's first use of a font, as the window is made, then finds fontconfig
+  // loaded, rather than loading it a second time beside the thread.
   if (font_preload.joinable()) font_preload.join();
-  static_cast<void>(QFontDatabase::families());
   try {
     startup = std::make_unique<qt::Form>(project.startup_design, events);
     startup_code =
